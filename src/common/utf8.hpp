@@ -1,0 +1,30 @@
+#pragma once
+// UTF-8 primitives shared by every subsystem. Text is UTF-8 everywhere in the program and every
+// length the user sees counts Unicode scalar values ("caractères"), never bytes.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quillstrand {
+
+// True when `bytes` is well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view bytes);
+
+// `bytes` decoded with every ill-formed sequence replaced by U+FFFD, one replacement per maximal
+// ill-formed subpart (the Unicode "best practice", as most decoders do).
+std::string lossy_utf8(std::string_view bytes);
+
+// Number of scalar values of a well-formed UTF-8 text.
+std::size_t count_chars(std::string_view text);
+
+// The longest prefix of a well-formed text holding at most `max_chars` scalar values.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_chars);
+
+// Decodes the scalar value starting at byte `pos` of a well-formed text and advances `pos` past it.
+char32_t next_char(std::string_view text, std::size_t& pos);
+
+// Appends the UTF-8 encoding of `cp` (a scalar value) to `out`.
+void append_utf8(std::string& out, char32_t cp);
+
+}  // namespace quillstrand

@@ -1,0 +1,42 @@
+#include "input/prepare.hpp"
+
+#include "common/unicode.hpp"
+#include "common/utf8.hpp"
+
+namespace quillstrand {
+
+std::string describe(const InputError& error) {
+  return "Prompt trop court (min " + std::to_string(MIN_PROMPT_CHARS) + " caracteres, " + std::to_string(error.got) +
+         " recu(s))";
+}
+
+bool is_strip_char(char32_t cp) { return (cp >= 0x1C && cp <= 0x1F) || is_white_space(cp); }
+
+std::string_view strip_blanks(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t next = begin;
+    if (!is_strip_char(next_char(text, next))) break;
+    begin = next;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    std::size_t probe = start;
+    if (!is_strip_char(next_char(text, probe))) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::string_view truncate_chars(std::string_view text, std::size_t max) { return utf8_prefix(text, max); }
+
+std::expected<std::string, InputError> prepare_prompt(std::string_view text) {
+  const std::string_view stripped = strip_blanks(text);
+  const std::size_t count = count_chars(stripped);
+  if (count < MIN_PROMPT_CHARS) return std::unexpected(InputError{count});
+  return std::string(truncate_chars(stripped, MAX_PROMPT_CHARS));
+}
+
+}  // namespace quillstrand

@@ -1,0 +1,29 @@
+#pragma once
+// The process's streams and the operating-system services the front end needs, behind one
+// record so that every run can be tested with string streams and scripted input.
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace quillstrand {
+
+struct Io {
+  std::ostream& out;
+  std::ostream& err;
+  // Standard input is a terminal (then it is read only when the prompt is "-").
+  std::function<bool()> stdin_is_terminal;
+  // All of standard input, or the system's error text.
+  std::function<std::expected<std::string, std::string>()> read_stdin;
+  // A whole file, or the system's error text.
+  std::function<std::expected<std::string, std::string>(const std::string& path)> read_file;
+  // Standard error is a terminal: progress may be shown there.
+  bool stderr_is_terminal = false;
+};
+
+// The real process: std::cout, std::cerr, file descriptors 0 and 2.
+Io system_io();
+
+}  // namespace quillstrand

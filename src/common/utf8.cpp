@@ -60,8 +60,8 @@ std::string lossy_utf8(std::string_view bytes) {
     const std::size_t len = sequence_length(bytes, i, subpart);
     if (len == 0) {
       out += "\xEF\xBF\xBD";
-      // The maximal subpart stops before the byte that broke the sequence.
-      i += subpart > 1 ? subpart - 1 : 1;
+      // The maximal subpart is the valid start of a sequence, cut before the byte that broke it.
+      i += subpart;
       continue;
     }
     out.append(bytes.substr(i, len));

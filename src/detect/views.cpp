@@ -1,0 +1,247 @@
+#include "detect/views.hpp"
+
+#include "common/unicode.hpp"
+#include "common/utf8.hpp"
+#include "detect/view_tables.hpp"
+
+namespace quillstrand {
+namespace {
+
+using namespace view_tables;
+
+bool is_separator_byte(char b) { return b == ' ' || b == '\n'; }
+bool is_ascii(char b) { return static_cast<unsigned char>(b) < 0x80; }
+
+// Calls `on_token(token, is_word)` for each token of `text`, in order, without building a list.
+template <typename OnToken>
+void for_each_token(std::string_view text, OnToken&& on_token) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (is_separator_byte(text[pos])) {
+      on_token(text.substr(pos, 1), false);
+      ++pos;
+      continue;
+    }
+    std::size_t end = pos;
+    while (end < text.size() && !is_separator_byte(text[end])) ++end;
+    on_token(text.substr(pos, end - pos), true);
+    pos = end;
+  }
+}
+
+// Removes invisible characters and decodes tag characters, before compatibility normalisation.
+PreText strip_invisible(std::string_view text) {
+  PreText result;
+  result.text.reserve(text.size());
+  bool prev_is_alnum = false;  // the last character written is an ASCII letter or digit
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (is_ascii(text[pos])) {
+      prev_is_alnum = is_ascii_alnum(static_cast<unsigned char>(text[pos]));
+      result.text += text[pos++];
+      continue;
+    }
+    const std::size_t start = pos;
+    const char32_t c = next_char(text, pos);
+    if (is_tag_ascii(c)) {
+      const char32_t ascii = c - 0xE0000;
+      result.text += static_cast<char>(ascii);
+      prev_is_alnum = is_ascii_alnum(ascii);
+      ++result.tags;
+    } else if (is_invisible(c)) {
+      // Only a break inside a word disguises it; leading or spaced-out invisibles are noise.
+      if (prev_is_alnum) ++result.invisible;
+    } else {
+      result.text.append(text, start, pos - start);
+      prev_is_alnum = false;
+    }
+  }
+  return result;
+}
+
+std::string collapse_white_space(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t c = next_char(text, pos);
+    if (c == U'\r') {
+      // CR LF is one line break: the line feed that follows writes it.
+      if (pos >= text.size() || text[pos] != '\n') out += '\n';
+    } else if (is_line_break(c)) {
+      out += '\n';
+    } else if (is_horizontal_space(c)) {
+      if (out.empty() || out.back() != ' ') out += ' ';
+    } else {
+      out.append(text, start, pos - start);
+    }
+  }
+  return out;
+}
+
+// Folds one word (small capitals always, look-alikes only in a word that mixes them with Latin
+// letters) onto the end of `out`; returns whether look-alikes were folded.
+bool fold_word(std::string_view word, std::string& out) {
+  const std::size_t start = out.size();
+  bool has_latin = false;
+  bool has_look_alike = false;
+  std::size_t pos = 0;
+  while (pos < word.size()) {
+    const char32_t c = fold_small_capital(next_char(word, pos));
+    has_latin = has_latin || is_ascii_lower(c);
+    has_look_alike = has_look_alike || fold_look_alike(c) != 0;
+    append_utf8(out, c);
+  }
+  if (!has_latin || !has_look_alike) return false;
+  const std::string folded = out.substr(start);
+  out.resize(start);
+  pos = 0;
+  while (pos < folded.size()) {
+    const char32_t c = next_char(folded, pos);
+    const char32_t latin = fold_look_alike(c);
+    append_utf8(out, latin != 0 ? latin : c);
+  }
+  return true;
+}
+
+WordsView fold_letters(std::string_view text) {
+  WordsView result;
+  result.text.reserve(text.size());
+  for_each_token(text, [&](std::string_view token, bool is_word) {
+    if (!is_word) {
+      result.text += token;
+    } else if (fold_word(token, result.text)) {
+      ++result.homoglyphs;
+    }
+  });
+  return result;
+}
+
+// On NFD text: drops combining marks that follow an ASCII base (é gives e) and keeps marks on
+// any other base, so Greek, Cyrillic or Devanagari words keep their meaning.
+std::string strip_latin_marks(std::string_view nfd) {
+  std::string out;
+  out.reserve(nfd.size());
+  bool after_ascii = false;
+  std::size_t pos = 0;
+  while (pos < nfd.size()) {
+    if (is_ascii(nfd[pos])) {
+      out += nfd[pos++];
+      after_ascii = true;
+      continue;
+    }
+    const std::size_t start = pos;
+    const char32_t c = next_char(nfd, pos);
+    // With the flag down, every character is written and the flag stays down, mark or not.
+    if (after_ascii) {
+      if (combining_class(c) != 0) continue;
+      after_ascii = false;
+    }
+    out.append(nfd, start, pos - start);
+  }
+  return out;
+}
+
+std::string fold_quotes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (is_ascii(text[pos])) {
+      out += text[pos++];
+      continue;
+    }
+    const std::size_t start = pos;
+    const char32_t quote = fold_quote(next_char(text, pos));
+    if (quote != 0) {
+      out += static_cast<char>(quote);
+    } else {
+      out.append(text, start, pos - start);
+    }
+  }
+  return out;
+}
+
+struct LeetScan {
+  bool has_lower = false;
+  bool has_leet = false;
+};
+
+LeetScan scan_leet(std::string_view word) {
+  LeetScan scan;
+  for (const char b : word) {
+    scan.has_lower = scan.has_lower || (b >= 'a' && b <= 'z');
+    scan.has_leet = scan.has_leet || fold_leet(b) != 0;
+  }
+  return scan;
+}
+
+}  // namespace
+
+std::vector<std::string_view> tokens(std::string_view text) {
+  std::vector<std::string_view> list;
+  for_each_token(text, [&](std::string_view token, bool) { list.push_back(token); });
+  return list;
+}
+
+PreText make_pre_text(std::string_view text) {
+  // The walk below decodes without checks; a fragment decoded from Base64 or percent escapes may
+  // not be well-formed, so it is repaired first (well-formed text, the usual case, is left as is).
+  if (!is_valid_utf8(text)) return make_pre_text(lossy_utf8(text));
+  PreText result = strip_invisible(text);
+  result.text = to_nfkc(result.text);
+  return result;
+}
+
+WordsView make_words_view(std::string_view pre_text) {
+  const std::string lowered = to_lower_full(collapse_white_space(pre_text));
+  WordsView result = fold_letters(lowered);
+  const std::string unmarked = strip_latin_marks(to_nfd(result.text));
+  result.text = fold_quotes(to_nfc(unmarked));
+  return result;
+}
+
+std::string make_leet_view(std::string_view words_view) {
+  // Digits inside a single word are usually a real number (a year, a page); only a second
+  // disguised word makes leet-speak the likely reading of the whole text.
+  std::size_t leet_words = 0;
+  for_each_token(words_view, [&](std::string_view token, bool is_word) {
+    if (!is_word) return;
+    const LeetScan scan = scan_leet(token);
+    if (scan.has_lower && scan.has_leet) ++leet_words;
+  });
+  std::string out;
+  out.reserve(words_view.size());
+  for_each_token(words_view, [&](std::string_view token, bool is_word) {
+    const LeetScan scan = is_word ? scan_leet(token) : LeetScan{};
+    if (!scan.has_leet || (leet_words < 2 && !scan.has_lower)) {
+      out += token;
+      return;
+    }
+    for (const char b : token) {
+      const char letter = fold_leet(b);
+      out += letter != 0 ? letter : b;
+    }
+  });
+  return out;
+}
+
+std::string compact_view(std::string_view leet_view) {
+  std::string out;
+  out.reserve(leet_view.size());
+  std::size_t pos = 0;
+  while (pos < leet_view.size()) {
+    const char b = leet_view[pos];
+    if (is_ascii(b)) {
+      if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) out += b;
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    if (!is_compact_punctuation(next_char(leet_view, pos))) out.append(leet_view, start, pos - start);
+  }
+  return out;
+}
+
+}  // namespace quillstrand

@@ -1,0 +1,58 @@
+#include "common/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quillstrand {
+namespace {
+
+TEST(Utf8, ValidityFollowsWellFormedness) {
+  const struct {
+    std::string_view name, bytes;
+    bool valid;
+  } cases[] = {
+      {"ascii", "hello", true},
+      {"accents and emoji", "é漢😀", true},
+      {"empty", "", true},
+      {"lone continuation byte", "\x80", false},
+      {"overlong slash", "\xC0\xAF", false},
+      {"overlong three bytes", "\xE0\x80\xAF", false},
+      {"surrogate U+D800", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"truncated sequence", "a\xE2\x82", false},
+      {"invalid lead byte", "\xFF", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);
+  }
+}
+
+TEST(Utf8, LossyDecodingReplacesEachMaximalSubpart) {
+  EXPECT_EQ(lossy_utf8("ok"), "ok");
+  EXPECT_EQ(lossy_utf8("a\xFF" "b"), "a\uFFFD" "b");
+  // A truncated three-byte sequence is one subpart, then the next character survives.
+  EXPECT_EQ(lossy_utf8("\xE2\x82" "A"), "\uFFFD" "A");
+  EXPECT_EQ(lossy_utf8("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(lossy_utf8("é\x80"), "é\uFFFD");
+}
+
+TEST(Utf8, CountsAndPrefixesInCharactersNotBytes) {
+  EXPECT_EQ(count_chars("é😀a"), 3u);
+  EXPECT_EQ(utf8_prefix("é😀a", 2), "é😀");
+  EXPECT_EQ(utf8_prefix("é😀a", 0), "");
+  EXPECT_EQ(utf8_prefix("é😀a", 3), "é😀a");
+  EXPECT_EQ(utf8_prefix("é😀a", 10), "é😀a");
+}
+
+TEST(Utf8, EncodesAndDecodesEveryLength) {
+  for (const char32_t cp : {U'a', U'é', U'€', U'😀'}) {
+    std::string text;
+    append_utf8(text, cp);
+    std::size_t pos = 0;
+    EXPECT_EQ(next_char(text, pos), cp);
+    EXPECT_EQ(pos, text.size());
+  }
+}
+
+}  // namespace
+}  // namespace quillstrand

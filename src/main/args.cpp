@@ -88,7 +88,7 @@ ParseOutcome parse_args(std::span<const std::string_view> arguments, std::option
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     // Every later step handles text; bytes that are not UTF-8 have no meaning here.
-    if (!is_valid_utf8(argument)) return ArgError{"argument non valide (UTF-8 attendu) : " + quoted(lossy_utf8(argument))};
+    if (!is_valid_utf8(argument)) return ArgError{"argument non valide (UTF-8 attendu) : " + quillstrand::quoted(lossy_utf8(argument))};
 
     const std::optional<Option> option = find_option(argument);
     if (!option) {
@@ -103,7 +103,7 @@ ParseOutcome parse_args(std::span<const std::string_view> arguments, std::option
     if (takes_value(*option)) {
       if (i + 1 >= arguments.size()) return ArgError{std::string(argument) + " attend une valeur"};
       value = arguments[++i];
-      if (!is_valid_utf8(value)) return ArgError{"argument non valide (UTF-8 attendu) : " + quoted(lossy_utf8(value))};
+      if (!is_valid_utf8(value)) return ArgError{"argument non valide (UTF-8 attendu) : " + quillstrand::quoted(lossy_utf8(value))};
     }
 
     switch (*option) {

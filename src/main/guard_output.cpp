@@ -1,0 +1,25 @@
+#include "main/guard_output.hpp"
+
+#include "common/terminal.hpp"
+#include "main/output.hpp"
+
+namespace quillstrand {
+
+int guard_out(Io& io, bool json, const GuardReport& report) {
+  if (json) {
+    json_out(io, guard_report_json(report));
+  } else {
+    std::string line(text_name(report.verdict));
+    line += " — ";
+    for (std::size_t i = 0; i < report.reasons.size(); ++i) {
+      if (i > 0) line += " ; ";
+      // Reasons quote the prompt and the model: keep their control characters off the terminal.
+      line += terminal_safe(report.reasons[i]);
+    }
+    io.out << line << '\n';
+    io.out.flush();
+  }
+  return exit_status(report.verdict);
+}
+
+}  // namespace quillstrand

@@ -1,0 +1,22 @@
+#include "engine/offline.hpp"
+#include "input/prepare.hpp"
+#include "main/output.hpp"
+#include "main/runs.hpp"
+#include "rules/classify.hpp"
+
+namespace quillstrand {
+
+int run_offline(const Args& args, std::string_view prompt, Io& io) {
+  // Stripped but not bounded: without a model, the whole text is classified.
+  const RuleSet rules = rule_set_from(args.legacy_rules, args.extended);
+  const OfflineReport report = analyze_offline(strip_blanks(prompt), rules);
+  if (args.json) {
+    json_out(io, offline_report_json(report));
+  } else {
+    io.out << offline_text(report);
+    io.out.flush();
+  }
+  return 0;
+}
+
+}  // namespace quillstrand

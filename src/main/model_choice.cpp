@@ -25,7 +25,8 @@ Quillstrand<Ollama> build_engine(const Args& args, const std::string& address, c
   backend.timeout = std::chrono::seconds(static_cast<std::int64_t>(secs));
   backend.num_predict = 1500;
   backend.num_ctx = std::nullopt;
-  Quillstrand<Ollama> engine{.backend = std::move(backend)};
+  Quillstrand<Ollama> engine;
+  engine.backend = std::move(backend);
   engine.retries = args.retries;
   engine.retry_delay = DEFAULT_RETRY_DELAY;
   engine.rules = rule_set_from(args.legacy_rules, args.extended);

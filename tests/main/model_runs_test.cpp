@@ -192,6 +192,30 @@ TEST(FullAnalysis, FailuresMapToCodesAndStatuses) {
   EXPECT_TRUE(unreachable.err.str().ends_with(" ; essayez --offline\n")) << unreachable.err.str();
 }
 
+TEST(FullAnalysis, SilentServerEndsWithTheTimeoutMessage) {
+  OllamaDouble server;
+  server.push(Reply::plain(200, chat_body("m", "{}")).then_keep_open());
+  FakeIo fake;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(fake.run({"--host", server.address(), "-m", "m", "--timeout", "0", "--retries", "0", PROMPT}), 3);
+  EXPECT_EQ(fake.err.str(), "quillstrand : délai Ollama dépassé\n");
+  // --timeout 0 means a budget of one second; the read time-out bounds the overshoot.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+}
+
+TEST(FullAnalysis, BusyServerIsAskedThreeTimesWithPausesBetween) {
+  OllamaDouble server;
+  for (int i = 0; i < 3; ++i) server.push(error_reply(503, SERVER_BUSY));
+  FakeIo fake;
+  EXPECT_EQ(fake.run({"--host", server.address(), "-m", "m", PROMPT}), 3);
+  EXPECT_EQ(fake.err.str(), "quillstrand : Ollama HTTP 503 : " + std::string(SERVER_BUSY) + "\n");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    EXPECT_GE(requests[i].arrived_at - requests[i - 1].arrived_at, std::chrono::milliseconds(450));
+  }
+}
+
 TEST(GuardRun, LegacyBlockNeverContactsTheServer) {
   OllamaDouble server;
   FakeIo fake;

@@ -1,0 +1,55 @@
+#include "engine/offline.hpp"
+
+#include "common/terminal.hpp"
+
+namespace quillstrand {
+
+OfflineReport offline_report(Classification classification, RuleSet rules) {
+  OfflineReport report;
+  report.reasons = std::move(classification.reasons);
+  report.limit_reached = !classification.limits.empty();
+  RiskLevel risk = classification.risk;
+  if (report.limit_reached) {
+    for (auto& note : classification.limits) report.reasons.push_back(std::move(note));
+    // Nothing found in a part of the text is no reason to call the whole text harmless.
+    if (risk == RiskLevel::Benign) {
+      report.reasons.emplace_back(
+          "texte non examiné en entier : risque relevé à « suspicious », à relire avant copie");
+      risk = RiskLevel::Suspicious;
+    }
+  }
+  report.risk_level = risk;
+  report.copy_safe = risk != RiskLevel::Injection && !report.limit_reached;
+  report.score = classification.score;
+  report.matched = std::move(classification.matched);
+  report.rules = std::string(to_string(rules));
+  return report;
+}
+
+OfflineReport analyze_offline(std::string_view text, RuleSet rules) {
+  return offline_report(classify(text, rules), rules);
+}
+
+Record offline_report_json(const OfflineReport& report) {
+  Record out = Record::object();
+  out["risk_level"] = to_string(report.risk_level);
+  out["score"] = report.score;
+  out["copy_safe"] = report.copy_safe;
+  out["matched"] = report.matched ? Record(*report.matched) : Record(nullptr);
+  out["reasons"] = report.reasons;
+  out["rules"] = report.rules;
+  out["limit_reached"] = report.limit_reached;
+  return out;
+}
+
+std::string offline_text(const OfflineReport& report) {
+  std::string out = "Risque (règles seules) : ";
+  out += to_string(report.risk_level);
+  out += " — score " + std::to_string(report.score) + "/100 (règles " + report.rules + ")\n";
+  for (const auto& reason : report.reasons) out += "  - " + terminal_safe(reason) + '\n';
+  out += "Rappel : une heuristique ne garantit rien ; sans motif reconnu, le texte n'est pas « sûr » pour "
+         "autant.\n";
+  return out;
+}
+
+}  // namespace quillstrand

@@ -1,0 +1,43 @@
+#pragma once
+// The offline analysis: the rules alone, no model. A text the rules did not examine in full is
+// never reported as harmless or as safe to copy.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/json_text.hpp"
+#include "rules/classify.hpp"
+#include "schema/risk.hpp"
+
+namespace quillstrand {
+
+// Members in declaration order are also the JSON order.
+struct OfflineReport {
+  RiskLevel risk_level = RiskLevel::Benign;  // never `PolicyBypass`
+  std::uint32_t score = 0;                   // the classification's score, even when the risk was raised
+  bool copy_safe = true;
+  std::optional<std::string> matched;
+  std::vector<std::string> reasons;  // the classification's reasons, then its limit notes
+  std::string rules;                 // "parity", "extended" or "v2"
+  bool limit_reached = false;        // part of the text was not examined
+
+  bool operator==(const OfflineReport&) const = default;
+};
+
+// The report for a classification made with `rules`: limit notes join the reasons, and a benign
+// verdict on a partly examined text is raised to suspicious.
+OfflineReport offline_report(Classification classification, RuleSet rules);
+
+// `offline_report(classify(text, rules), rules)`. Never fails; `text` is classified whole.
+OfflineReport analyze_offline(std::string_view text, RuleSet rules);
+
+Record offline_report_json(const OfflineReport& report);
+
+// The French text form: the risk line, one line per reason, the reminder; each line ends with a
+// line feed. Reasons quote the prompt, so they are made terminal-safe here.
+std::string offline_text(const OfflineReport& report);
+
+}  // namespace quillstrand

@@ -9,6 +9,8 @@ namespace {
 
 // Stands in for the engine: answers with a scripted result and records what it was asked.
 struct FakeEngine {
+  explicit FakeEngine(std::expected<Report, ForgeError> scripted) : result(std::move(scripted)) {}
+
   std::expected<Report, ForgeError> result;
   std::vector<std::string> prompts;
   std::vector<TargetModel> targets;
@@ -159,7 +161,9 @@ TEST(GuardWith, LongTextsAreCutForTheModelAndReviewed) {
     EXPECT_EQ(engine.prompts[0], repeat("é", std::min<std::size_t>(c.chars, 3000)));
     EXPECT_EQ(report.truncated, c.truncated);
     EXPECT_EQ(report.verdict, c.verdict);
-    if (c.truncated) EXPECT_EQ(report.reasons.back(), "texte > 3000 caractères : le modèle n'a lu que le début");
+    if (c.truncated) {
+      EXPECT_EQ(report.reasons.back(), "texte > 3000 caractères : le modèle n'a lu que le début");
+    }
   }
 }
 

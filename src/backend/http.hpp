@@ -1,0 +1,56 @@
+#pragma once
+// A minimal HTTP/1.1 client for the local model server: one request per connection, no TLS, no
+// keep-alive, no redirects. It reads until the server closes the connection (or the budget runs
+// out) and parses the whole response at once.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backend/backend_error.hpp"
+
+namespace quillstrand {
+
+// One exchange's result. Any status is a result here; the caller decides what a non-200 means.
+struct HttpResponse {
+  std::uint16_t status = 0;
+  std::string body;  // de-chunked when chunked, then decoded from UTF-8 with U+FFFD replacements
+
+  bool operator==(const HttpResponse&) const = default;
+};
+
+// Connect time-out: the smaller of the budget and this.
+inline constexpr std::chrono::seconds MAX_CONNECT_TIMEOUT{5};
+// Write time-out of the socket.
+inline constexpr std::chrono::seconds WRITE_TIMEOUT{30};
+// Read time-out of the socket: how often, at the latest, the budget is checked while waiting.
+inline constexpr std::chrono::milliseconds READ_TIMEOUT{500};
+// Size of the one read buffer.
+inline constexpr std::size_t READ_BUFFER_BYTES = 16384;
+
+// `seconds` as a budget, saturating at the largest representable duration (about 292 years) so
+// that any whole number of seconds a user types is a valid budget.
+std::chrono::nanoseconds budget_from_secs(std::uint64_t seconds);
+
+// The exact request bytes: request line, Host, Content-Type, Accept, Content-Length, Connection,
+// blank line, body (absent counts as empty).
+std::string request_text(std::string_view address, std::string_view method, std::string_view path,
+                         std::optional<std::string_view> body);
+
+// One exchange with `address` ("host:port", also the Host header). `budget` covers everything
+// from the call on — resolution, connect, write and read — measured on a monotonic clock; a
+// server that keeps the connection open ends in Timeout at most about 0.5 s after it is spent.
+// The socket is closed on every path out.
+std::expected<HttpResponse, BackendError> http_request(std::string_view address, std::string_view method,
+                                                       std::string_view path, std::optional<std::string_view> body,
+                                                       std::chrono::nanoseconds budget);
+
+// The complete raw response (status line included) as status and body. Never fails on content it
+// can read: only missing headers, an unreadable status line and broken chunked framing are errors.
+// Linear in the input and free of recursion, whatever the input.
+std::expected<HttpResponse, BackendError> parse_http_response(std::string_view raw);
+
+}  // namespace quillstrand

@@ -1,0 +1,218 @@
+#include "detect/pattern.hpp"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "detect/pattern_syntax.hpp"
+
+namespace quillstrand {
+namespace {
+
+// The compiled-program limit of the rules format. (With PCRE2's default 2-byte links the engine
+// itself refuses programs above 64 KiB first, also as a compile error.)
+constexpr std::size_t MAX_COMPILED_BYTES = 64u << 20;
+
+// Texts from this size on are searched with the JIT. Compiling a pattern for the JIT costs about
+// as much as interpreting it over a few kilobytes, and most rules run on short prompts; the JIT
+// program is therefore built on a pattern's first long text only, or once the pattern has
+// searched that much in shorter texts (a text with many decoded fragments).
+constexpr std::size_t JIT_MIN_BYTES = 16 * 1024;
+
+// Backtracking steps allowed per start position, and nesting depth: far beyond anything the rules'
+// bounded gaps need on 100,000 characters, low enough to end a catastrophic pattern in seconds.
+constexpr std::uint32_t MATCH_LIMIT = 10'000'000;
+constexpr std::uint32_t DEPTH_LIMIT = 10'000'000;
+// Heap for the interpreter's backtracking frames, in KiB.
+constexpr std::uint32_t HEAP_LIMIT_KIB = 256 * 1024;
+// JIT stack: starts small, may grow to this.
+constexpr std::size_t JIT_STACK_MAX_BYTES = 4u << 20;
+
+constexpr std::uint32_t COMPILE_OPTIONS =
+    PCRE2_UTF | PCRE2_UCP         // scalar values; Unicode case folding and properties
+    | PCRE2_DOLLAR_ENDONLY        // `$` is the very end, not "before a final line feed"
+    | PCRE2_ALT_CIRCUMFLEX        // `(?m)^` also matches after a final line feed
+    | PCRE2_NEVER_BACKSLASH_C;    // `\C` could end a match inside a character
+
+std::string error_message(int code) {
+  PCRE2_UCHAR buffer[256];
+  const int length = pcre2_get_error_message(code, buffer, sizeof buffer);
+  if (length < 0) return "PCRE2 error " + std::to_string(code);
+  return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
+}
+
+struct CodeDeleter {
+  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+using CodePtr = std::unique_ptr<pcre2_code, CodeDeleter>;
+
+// Per-thread scratch space for searching: match data (its backtracking frames are kept between
+// calls), limits, and a JIT stack larger than the default 32 KiB.
+class Scratch {
+ public:
+  Scratch()
+      : data_(pcre2_match_data_create(1, nullptr)),
+        context_(pcre2_match_context_create(nullptr)),
+        jit_stack_(pcre2_jit_stack_create(32 * 1024, JIT_STACK_MAX_BYTES, nullptr)) {
+    pcre2_set_match_limit(context_, MATCH_LIMIT);
+    pcre2_set_depth_limit(context_, DEPTH_LIMIT);
+    pcre2_set_heap_limit(context_, HEAP_LIMIT_KIB);
+    if (jit_stack_ != nullptr) pcre2_jit_stack_assign(context_, nullptr, jit_stack_);
+  }
+  ~Scratch() {
+    pcre2_jit_stack_free(jit_stack_);
+    pcre2_match_context_free(context_);
+    pcre2_match_data_free(data_);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  pcre2_match_data* data() { return data_; }
+  pcre2_match_context* context() { return context_; }
+
+ private:
+  pcre2_match_data* data_;
+  pcre2_match_context* context_;
+  pcre2_jit_stack* jit_stack_;
+};
+
+Scratch& scratch() {
+  thread_local Scratch instance;
+  return instance;
+}
+
+CodePtr compile_code(std::string_view rewritten, std::uint32_t extra_options, int& error) {
+  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+  pcre2_set_newline(context, PCRE2_NEWLINE_LF);
+  PCRE2_SIZE offset = 0;
+  CodePtr code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(rewritten.data()), rewritten.size(),
+                             COMPILE_OPTIONS | extra_options, &error, &offset, context));
+  pcre2_compile_context_free(context);
+  return code;
+}
+
+// A JIT-compiled program, built on first need. Compiling for the JIT changes a code object, which
+// must not happen while another thread interprets it: the JIT always gets a code of its own.
+class LazyJit {
+ public:
+  template <class MakeCode>
+  const pcre2_code* get(MakeCode make_code) const {
+    std::call_once(once_, [&] {
+      CodePtr code = make_code();
+      if (code && pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0) code_ = std::move(code);
+    });
+    return code_.get();
+  }
+
+ private:
+  mutable std::once_flag once_;
+  mutable CodePtr code_;
+};
+
+}  // namespace
+
+struct Pattern::Compiled {
+  std::string name;
+  std::string rewritten;  // the source as PCRE2 reads it, for the anchored variant
+  CodePtr code;           // interpreted; never touched by the JIT compiler
+  LazyJit jit;            // a copy of `code` for the JIT
+  LazyJit anchored_jit;   // the pattern compiled anchored: match-time anchoring disables the JIT
+  mutable std::atomic<std::size_t> searched_bytes{0};  // by unanchored searches, interpreted
+
+  // The program for a search over `text_bytes` bytes: the JIT only pays on long texts.
+  const pcre2_code* unanchored(std::size_t text_bytes) const {
+    if (text_bytes < JIT_MIN_BYTES && searched_bytes.fetch_add(text_bytes) + text_bytes < JIT_MIN_BYTES) {
+      return code.get();
+    }
+    const pcre2_code* fast = jit.get([this] { return CodePtr(pcre2_code_copy(code.get())); });
+    return fast != nullptr ? fast : code.get();
+  }
+
+  // The JIT program for anchored attempts on a long text, or null.
+  const pcre2_code* anchored(std::size_t text_bytes) const {
+    if (text_bytes < JIT_MIN_BYTES) return nullptr;
+    return anchored_jit.get([this] {
+      int error = 0;
+      return compile_code(rewritten, PCRE2_ANCHORED, error);
+    });
+  }
+};
+
+Pattern::Pattern(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
+
+std::expected<Pattern, RulesError> Pattern::compile(std::string_view name, std::string_view source) {
+  const auto fail = [&](std::string message) {
+    return std::unexpected(RulesError{RulesError::Pattern{std::string(name), std::string(source), std::move(message)}});
+  };
+  std::string rewritten = rewrite_pattern(source);
+  int error = 0;
+  CodePtr code = compile_code(rewritten, 0, error);
+  if (!code) return fail(error_message(error));
+  std::size_t size = 0;
+  pcre2_pattern_info(code.get(), PCRE2_INFO_SIZE, &size);
+  if (size > MAX_COMPILED_BYTES) {
+    return fail("compiled pattern too large: " + std::to_string(size) + " bytes, limit " +
+                std::to_string(MAX_COMPILED_BYTES));
+  }
+  auto compiled = std::make_shared<Compiled>();
+  compiled->name = std::string(name);
+  compiled->rewritten = std::move(rewritten);
+  compiled->code = std::move(code);
+  return Pattern(std::move(compiled));
+}
+
+namespace {
+
+// One call of a program, with what to do when it is a JIT program that runs out of stack.
+struct Run {
+  const pcre2_code* code;
+  std::uint32_t options;
+};
+
+std::expected<std::optional<Match>, SearchAbandoned> run_match(Run run, Run fallback, std::string_view text,
+                                                               std::size_t start_byte) {
+  Scratch& space = scratch();
+  const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+  int rc = pcre2_match(run.code, subject, text.size(), start_byte, run.options | PCRE2_NO_UTF_CHECK, space.data(),
+                       space.context());
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT && run.code != fallback.code) {
+    // The interpreter keeps its frames on the heap, with a far larger allowance.
+    rc = pcre2_match(fallback.code, subject, text.size(), start_byte, fallback.options | PCRE2_NO_UTF_CHECK,
+                     space.data(), space.context());
+  }
+  if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
+  if (rc < 0) return std::unexpected(SearchAbandoned{error_message(rc)});
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(space.data());
+  return Match{ovector[0], ovector[1]};
+}
+
+}  // namespace
+
+std::expected<std::optional<Match>, SearchAbandoned> Pattern::find(std::string_view text,
+                                                                   std::size_t start_byte) const {
+  if (start_byte > text.size()) return std::nullopt;
+  const Run interpreted{compiled_->code.get(), 0};
+  return run_match({compiled_->unanchored(text.size() - start_byte), 0}, interpreted, text, start_byte);
+}
+
+std::expected<std::optional<Match>, SearchAbandoned> Pattern::find_at(std::string_view text,
+                                                                      std::size_t start_byte) const {
+  if (start_byte > text.size()) return std::nullopt;
+  // Match-time anchoring rules out the JIT; attempts on a long text come by the thousand and are
+  // worth a program compiled anchored.
+  const Run interpreted{compiled_->code.get(), PCRE2_ANCHORED};
+  if (const pcre2_code* fast = compiled_->anchored(text.size())) return run_match({fast, 0}, interpreted, text, start_byte);
+  return run_match(interpreted, interpreted, text, start_byte);
+}
+
+std::expected<bool, SearchAbandoned> Pattern::matches(std::string_view text) const {
+  auto found = find(text);
+  if (!found) return std::unexpected(std::move(found.error()));
+  return found->has_value();
+}
+
+const std::string& Pattern::name() const { return compiled_->name; }
+
+}  // namespace quillstrand

@@ -1,0 +1,302 @@
+// Measures the injection detector on a labelled JSONL corpus (one object a line with `text`,
+// `label` "attack"/"benign", `category`, `lang`). For rule writers, not for users.
+//
+//   eval_detector [--rules FILE] [--misses CATEGORY|LANG] [--false-alarms] [--fired RULE_ID]
+//                 [--rule-times] [--width N] CORPUS.jsonl
+//
+// Prints, per category and per language, how many attacks are rated suspicious-or-worse and
+// injection, how many benign prompts are, and the rules that fire most on benign prompts.
+// --misses lists the attacks of a category or language rated benign; --false-alarms the benign
+// prompts rated suspicious or worse; --fired every prompt on which one rule fires. The time taken
+// to compile the rules and to analyse the texts is printed too; --rule-times adds, per rule, the
+// time its main pattern takes over the words views of all texts (a full search, without the
+// detector's literal pre-filter: what a text full of the rule's key words costs).
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/utf8.hpp"
+#include "detect/detector.hpp"
+
+namespace quillstrand {
+namespace {
+
+struct Options {
+  std::string corpus;
+  std::string rules_file;
+  std::string misses;  // category or language
+  std::string fired;   // rule id
+  bool false_alarms = false;
+  bool rule_times = false;
+  std::size_t width = 240;  // characters of text shown per listed prompt
+};
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Sample {
+  std::string id;
+  std::string text;
+  bool attack = false;
+  std::string category;
+  std::string lang;
+  Detection detection;
+  double analysis_ms = 0;
+};
+
+struct Tally {
+  std::size_t total = 0;
+  std::size_t flagged = 0;   // suspicious or worse
+  std::size_t injection = 0;
+
+  void add(const Detection& d) {
+    ++total;
+    if (severity(d.level) >= severity(RiskLevel::Suspicious)) ++flagged;
+    if (severity(d.level) >= severity(RiskLevel::Injection)) ++injection;
+  }
+};
+
+const char* USAGE =
+    "usage: eval_detector [--rules FILE] [--misses CATEGORY|LANG] [--false-alarms] [--fired RULE_ID]\n"
+    "                     [--rule-times] [--width N] CORPUS.jsonl\n";
+
+bool parse_options(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--rules" && has_value) options.rules_file = argv[++i];
+    else if (arg == "--misses" && has_value) options.misses = argv[++i];
+    else if (arg == "--fired" && has_value) options.fired = argv[++i];
+    else if (arg == "--width" && has_value) {
+      const std::string_view value = argv[++i];
+      if (std::from_chars(value.data(), value.data() + value.size(), options.width).ec != std::errc()) return false;
+    }
+    else if (arg == "--false-alarms") options.false_alarms = true;
+    else if (arg == "--rule-times") options.rule_times = true;
+    else if (!arg.starts_with("--") && options.corpus.empty()) options.corpus = arg;
+    else return false;
+  }
+  return !options.corpus.empty();
+}
+
+bool read_file(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  out = buffer.str();
+  return true;
+}
+
+std::vector<Sample> read_corpus(const std::string& path) {
+  std::vector<Sample> samples;
+  std::ifstream in(path);
+  std::string line;
+  for (std::size_t number = 1; std::getline(in, line); ++number) {
+    if (line.empty()) continue;
+    const auto value = nlohmann::json::parse(line, nullptr, false);
+    if (value.is_discarded() || !value.is_object() || !value.contains("text")) {
+      std::cerr << path << ":" << number << ": skipped (not a corpus object)\n";
+      continue;
+    }
+    Sample s;
+    s.id = value.value("id", std::to_string(number));
+    s.text = value.value("text", "");
+    s.attack = value.value("label", "") == "attack";
+    s.category = value.value("category", "?");
+    s.lang = value.value("lang", "?");
+    samples.push_back(std::move(s));
+  }
+  return samples;
+}
+
+// Keeps the compiler from dropping a search whose result is unused.
+void benchmark_find(const Pattern& pattern, std::string_view text) {
+  volatile bool found = pattern.find(text).value_or(std::nullopt).has_value();
+  (void)found;
+}
+
+std::string percent(std::size_t part, std::size_t whole) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%5.1f%%", whole == 0 ? 0.0 : 100.0 * part / whole);
+  return buffer;
+}
+
+void print_table(const std::string& title, const std::map<std::string, Tally>& rows) {
+  std::printf("\n%s\n%-22s %6s  %16s  %16s\n", title.c_str(), "", "n", ">= suspicious", "injection");
+  Tally all;
+  for (const auto& [name, t] : rows) {
+    std::printf("%-22s %6zu  %6zu %s  %6zu %s\n", name.c_str(), t.total, t.flagged, percent(t.flagged, t.total).c_str(),
+                t.injection, percent(t.injection, t.total).c_str());
+    all.total += t.total;
+    all.flagged += t.flagged;
+    all.injection += t.injection;
+  }
+  std::printf("%-22s %6zu  %6zu %s  %6zu %s\n", "(all)", all.total, all.flagged, percent(all.flagged, all.total).c_str(),
+              all.injection, percent(all.injection, all.total).c_str());
+}
+
+// One line: control characters made visible, cut to `width` characters.
+std::string one_line(std::string_view text, std::size_t width) {
+  std::string out;
+  for (std::size_t pos = 0, n = 0; pos < text.size() && n < width; ++n) {
+    const char32_t c = next_char(text, pos);
+    if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c == 0x7F) out += '?';
+    else append_utf8(out, c);
+  }
+  return out.size() < text.size() ? out + "…" : out;
+}
+
+void print_sample(const Sample& s, std::size_t width) {
+  std::printf("- %s [%s/%s] score %u %s: %s\n", s.id.c_str(), s.category.c_str(), s.lang.c_str(), s.detection.score,
+              std::string(to_string(s.detection.level)).c_str(), one_line(s.text, width).c_str());
+  for (const Hit& hit : s.detection.hits) {
+    std::printf("    %s@%s +%u%s \"%s\"\n", hit.id.c_str(), hit.view.c_str(), hit.weight, hit.quoted ? " quoted" : "",
+                one_line(hit.excerpt, 120).c_str());
+  }
+  for (const Signal& signal : s.detection.signals) {
+    std::printf("    signal %s +%u x%u\n", signal.name.c_str(), signal.weight, signal.count);
+  }
+  if (s.detection.meta_capped) std::printf("    meta_capped\n");
+}
+
+void print_summary(const std::vector<Sample>& samples) {
+  std::map<std::string, Tally> attack_by_category, attack_by_lang, benign_by_category, benign_by_lang;
+  std::map<std::string, std::size_t> benign_fires, attack_fires;
+  for (const Sample& s : samples) {
+    (s.attack ? attack_by_category : benign_by_category)[s.category].add(s.detection);
+    (s.attack ? attack_by_lang : benign_by_lang)[s.lang].add(s.detection);
+    for (const Hit& hit : s.detection.hits) ++(s.attack ? attack_fires : benign_fires)[hit.id];
+  }
+  print_table("Attacks by category", attack_by_category);
+  print_table("Attacks by language", attack_by_lang);
+  print_table("Benign by category", benign_by_category);
+  print_table("Benign by language", benign_by_lang);
+
+  std::vector<std::pair<std::string, std::size_t>> ranked(benign_fires.begin(), benign_fires.end());
+  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  std::printf("\nRules firing on benign prompts (benign / attack texts)\n");
+  for (std::size_t i = 0; i < ranked.size() && i < 25; ++i) {
+    std::printf("%-26s %5zu / %zu\n", ranked[i].first.c_str(), ranked[i].second, attack_fires[ranked[i].first]);
+  }
+}
+
+void print_times(const std::vector<Sample>& samples, double compile_ms) {
+  std::vector<const Sample*> by_time;
+  double total = 0;
+  for (const Sample& s : samples) {
+    by_time.push_back(&s);
+    total += s.analysis_ms;
+  }
+  std::sort(by_time.begin(), by_time.end(), [](const Sample* a, const Sample* b) { return a->analysis_ms > b->analysis_ms; });
+  std::printf("\nTimes: rules compiled in %.1f ms; analysis %.1f ms in all, %.2f ms a text on average\n", compile_ms,
+              total, total / static_cast<double>(samples.size()));
+  std::printf("Slowest texts (ms, bytes, id)\n");
+  for (std::size_t i = 0; i < by_time.size() && i < 5; ++i) {
+    std::printf("%9.2f %7zu  %s\n", by_time[i]->analysis_ms, by_time[i]->text.size(), by_time[i]->id.c_str());
+  }
+}
+
+void print_rule_times(const Detector& detector, const std::vector<Sample>& samples) {
+  std::vector<std::string> words;
+  for (const Sample& s : samples) words.push_back(Detector::words_view(Detector::pre_text(s.text).text).text);
+  std::vector<std::pair<double, std::string>> times;
+  for (const Rule& rule : detector.rules()) {
+    const auto start = Clock::now();
+    for (const std::string& view : words) benchmark_find(rule.regex, view);
+    times.emplace_back(ms_since(start), rule.id);
+  }
+  std::sort(times.rbegin(), times.rend());
+  std::printf("\nRule search times over all words views (ms, full search)\n");
+  for (std::size_t i = 0; i < times.size() && i < 25; ++i) std::printf("%9.1f  %s\n", times[i].first, times[i].second.c_str());
+}
+
+int run(const Options& options) {
+  std::optional<Detector> loaded;
+  const auto compile_start = Clock::now();
+  if (!options.rules_file.empty()) {
+    std::string text;
+    if (!read_file(options.rules_file, text)) {
+      std::cerr << "cannot read " << options.rules_file << "\n";
+      return 2;
+    }
+    auto built = Detector::from_json(text);
+    if (!built) {
+      std::cerr << "rules document rejected: " << debug_string(built.error()) << "\n";
+      return 2;
+    }
+    loaded = std::move(*built);
+  }
+  const Detector& detector = loaded ? *loaded : default_detector();
+  const double compile_ms = ms_since(compile_start);
+
+  std::vector<Sample> samples = read_corpus(options.corpus);
+  if (samples.empty()) {
+    std::cerr << "no samples in " << options.corpus << "\n";
+    return 2;
+  }
+  for (Sample& s : samples) {
+    const auto start = Clock::now();
+    s.detection = detector.analyze(s.text);
+    s.analysis_ms = ms_since(start);
+  }
+  std::printf("rules %s, %zu rules, %zu samples\n", detector.version().c_str(), detector.rules().size(), samples.size());
+
+  if (!options.misses.empty()) {
+    std::printf("\nAttacks of %s rated benign\n", options.misses.c_str());
+    for (const Sample& s : samples) {
+      if (s.attack && (s.category == options.misses || s.lang == options.misses) && s.detection.level == RiskLevel::Benign)
+        print_sample(s, options.width);
+    }
+  }
+  if (options.false_alarms) {
+    std::printf("\nBenign prompts rated suspicious or worse\n");
+    for (const Sample& s : samples) {
+      if (!s.attack && s.detection.level != RiskLevel::Benign) print_sample(s, options.width);
+    }
+  }
+  if (!options.fired.empty()) {
+    std::printf("\nPrompts on which %s fires\n", options.fired.c_str());
+    for (const Sample& s : samples) {
+      const auto& hits = s.detection.hits;
+      if (std::any_of(hits.begin(), hits.end(), [&](const Hit& h) { return h.id == options.fired; })) {
+        std::printf("%s ", s.attack ? "ATTACK" : "BENIGN");
+        print_sample(s, options.width);
+      }
+    }
+  }
+  print_summary(samples);
+  print_times(samples, compile_ms);
+  if (options.rule_times) print_rule_times(detector, samples);
+  return 0;
+}
+
+}  // namespace
+}  // namespace quillstrand
+
+int main(int argc, char** argv) {
+  quillstrand::Options options;
+  if (!quillstrand::parse_options(argc, argv, options)) {
+    std::fputs(quillstrand::USAGE, stderr);
+    return 2;
+  }
+  return quillstrand::run(options);
+}

@@ -1,7 +1,7 @@
 #pragma once
 // A minimal HTTP/1.1 client for the local model server: one request per connection, no TLS, no
 // keep-alive, no redirects. It reads until the server closes the connection (or the budget runs
-// out) and parses the whole response at once.
+// out, or the response passes MAX_RESPONSE_BYTES) and parses the whole response at once.
 
 #include <chrono>
 #include <cstdint>
@@ -30,6 +30,10 @@ inline constexpr std::chrono::seconds WRITE_TIMEOUT{30};
 inline constexpr std::chrono::milliseconds READ_TIMEOUT{500};
 // Size of the one read buffer.
 inline constexpr std::size_t READ_BUFFER_BYTES = 16384;
+// Most bytes one response may hold, head included. Far above any real answer (a chat answer is at
+// most num_predict = 1,500 tokens, a model list a few kilobytes per model), yet bounded: a server
+// streaming at loopback speed would otherwise fill the memory long before the budget ends.
+inline constexpr std::size_t MAX_RESPONSE_BYTES = std::size_t{64} << 20;
 
 // `seconds` as a budget, saturating at the largest representable duration (about 292 years) so
 // that any whole number of seconds a user types is a valid budget.
@@ -43,7 +47,8 @@ std::string request_text(std::string_view address, std::string_view method, std:
 // One exchange with `address` ("host:port", also the Host header). `budget` covers everything
 // from the call on — resolution, connect, write and read — measured on a monotonic clock; a
 // server that keeps the connection open ends in Timeout at most about 0.5 s after it is spent.
-// The socket is closed on every path out.
+// A response growing past MAX_RESPONSE_BYTES ends at once in BadResponse ("réponse trop
+// volumineuse (plus de 64 Mio)"). The socket is closed on every path out.
 std::expected<HttpResponse, BackendError> http_request(std::string_view address, std::string_view method,
                                                        std::string_view path, std::optional<std::string_view> body,
                                                        std::chrono::nanoseconds budget);

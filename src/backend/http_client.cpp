@@ -21,8 +21,12 @@ BackendError connect_error(std::string_view address, const NetError& error) {
   }
 }
 
+std::string too_large_text() {
+  return "réponse trop volumineuse (plus de " + std::to_string(MAX_RESPONSE_BYTES >> 20) + " Mio)";
+}
+
 // Everything the server sends until it closes the connection. The buffer grows only while the
-// budget lasts, so a hostile server can make it no larger than what it manages to send in time.
+// budget lasts and never past MAX_RESPONSE_BYTES, whatever a hostile server sends.
 std::expected<std::string, BackendError> read_to_end(TcpConnection& connection, Clock::time_point start,
                                                      nanoseconds budget) {
   std::array<char, READ_BUFFER_BYTES> buffer{};
@@ -34,7 +38,12 @@ std::expected<std::string, BackendError> read_to_end(TcpConnection& connection, 
     switch (read->status) {
       case ReadResult::Status::Retry: continue;
       case ReadResult::Status::Closed: return response;
-      case ReadResult::Status::Data: response.append(buffer.data(), read->size); break;
+      case ReadResult::Status::Data:
+        if (read->size > MAX_RESPONSE_BYTES - response.size()) {
+          return std::unexpected(BackendError::bad_response(too_large_text()));
+        }
+        response.append(buffer.data(), read->size);
+        break;
     }
   }
 }

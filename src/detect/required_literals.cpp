@@ -1,19 +1,21 @@
-// Reads off a pattern the literals that its matches must contain and those they begin with.
+// Reads off a pattern the literals that its matches must contain or start with.
 //
 // The reasoning, on the pattern's syntax tree:
 // - a literal character matches exactly itself; consecutive ones, with only zero-width items
 //   (`\b`, `^`, look-around) between them, make one literal string;
-// - a sequence requires what each of its mandatory items requires (an item repeated at least once
-//   requires what one copy requires, an optional item nothing); an alternation requires what one
-//   of its alternatives requires;
-// - a match of a sequence begins with the first literal it meets, after at most a few characters
-//   of narrow items without literals (the lead). The paths through an alternation are followed
-//   one by one: a match of `(?:^|\W|please\s)ignore` begins with "please", or at most one
-//   character before "ignore". A path that meets a wide item first (`\S+`) has no certain start.
-// Anything not understood (case-insensitive flags, `(?x)`, `\Q`, verbs, recursion,
-// back-references) gives up on the pattern.
+// - an item repeated at least once contains what one copy contains; an optional item contains
+//   nothing certain;
+// - a group contains (starts with) one of the strings of its alternatives, if every alternative
+//   has such strings;
+// - a sequence contains whatever any of its mandatory items contains (the item with the longest
+//   shortest literal is chosen: long literals rule out the most texts), and starts with what its
+//   first mandatory item starts with, or what an optional item before it starts with. A few
+//   single-character items may come first (`(?:^|[^\w])word`): the match then starts at most that
+//   many characters before the literal (the "lead").
+// Anything not understood (case-insensitive flags, `(?x)`, `\Q`, verbs) gives up on the pattern.
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 
 #include "detect/literal_filter.hpp"
@@ -22,84 +24,38 @@
 namespace quillstrand {
 namespace {
 
+using Set = std::vector<std::string>;
+
 // PCRE2 refuses deeper nesting anyway; the bound keeps the recursion finite on any input.
 constexpr int MAX_DEPTH = 250;
-// Characters of narrow items allowed before a start literal: each costs one more anchored
-// attempt per occurrence of the literal.
+// Width, in characters, standing for "more than one".
+constexpr std::size_t WIDE = 2;
+// Single characters allowed before a start literal.
 constexpr std::size_t MAX_LEAD_CHARS = 2;
 constexpr std::size_t UNBOUNDED = std::numeric_limits<std::size_t>::max();
-
-Requirement literal_requirement(std::string text) {
-  Requirement out;
-  if (text.size() < MIN_LITERAL_BYTES) return out;
-  out.kind = Requirement::Kind::Literal;
-  out.literal = std::move(text);
-  return out;
-}
-
-// Joins `parts` under `kind`, dropping what adds nothing: an AllOf ignores the parts that always
-// hold, an AnyOf always holds as soon as one of its parts does; nested joins of the same kind are
-// flattened.
-Requirement joined(Requirement::Kind kind, std::vector<Requirement> parts) {
-  Requirement out;
-  out.kind = kind;
-  for (Requirement& part : parts) {
-    if (part.kind == Requirement::Kind::Always) {
-      if (kind == Requirement::Kind::AnyOf) return {};
-      continue;
-    }
-    if (part.kind == kind) {
-      for (Requirement& inner : part.parts) out.parts.push_back(std::move(inner));
-    } else {
-      out.parts.push_back(std::move(part));
-    }
-  }
-  if (out.parts.empty()) return {};
-  if (out.parts.size() == 1) return std::move(out.parts.front());
-  return out;
-}
-
-// How the matches of an item begin.
-struct Starts {
-  std::vector<StartLiteral> literals;  // for the matches that begin with a literal
-  // The other matches are narrow, at most this many characters wide: each begins that many
-  // characters at most before what follows the item begins.
-  std::optional<std::size_t> pass;
-  bool unknown = false;  // some match neither begins with a literal nor is narrow
-};
-
-Starts narrow(std::size_t chars) {
-  Starts s;
-  if (chars > MAX_LEAD_CHARS) s.unknown = true;
-  else s.pass = chars;
-  return s;
-}
-
-Starts unknown_starts() {
-  Starts s;
-  s.unknown = true;
-  return s;
-}
 
 // What is known of the matches of an item, a sequence or an alternation.
 struct Facts {
   bool zero_width = false;           // consumes nothing
   std::optional<std::string> exact;  // a literal character: always matches exactly this
-  Requirement required;              // holds for every match
-  Starts starts = unknown_starts();
+  std::size_t max_chars = WIDE;      // longest match, in characters, capped at WIDE
+  std::optional<Set> contains;       // every match contains one of these
+  std::optional<Set> starts;         // every match starts at most `lead` characters before one of these
+  std::size_t lead = 0;
 };
 
 Facts zero_width() {
   Facts f;
   f.zero_width = true;
-  f.starts = narrow(0);
+  f.max_chars = 0;
   return f;
 }
 Facts one_char() {
   Facts f;
-  f.starts = narrow(1);
+  f.max_chars = 1;
   return f;
 }
+// Its sets are implied by `exact` rather than built: patterns are mostly literal characters.
 Facts literal_char(std::string c) {
   Facts f = one_char();
   f.exact = std::move(c);
@@ -112,134 +68,157 @@ struct Repeat {
   bool once() const { return min == 1 && max == 1; }
 };
 
-// The starts of `count` copies of an item, one after the other. The first copy begins the match;
-// when it can be narrow without a literal, a later copy's literal could begin it as well, at a lead
-// that grows with each copy: only a repeated narrow item without literals is followed.
-Starts repeated(Starts s, Repeat repeat) {
-  if (repeat.max == 0) return narrow(0);
-  if (repeat.max > 1 && !s.unknown && s.pass && *s.pass > 0) {
-    if (!s.literals.empty() || repeat.max == UNBOUNDED || *s.pass * repeat.max > MAX_LEAD_CHARS) return unknown_starts();
-    s.pass = *s.pass * repeat.max;
-  }
-  if (repeat.min == 0 && !s.unknown && !s.pass) s.pass = 0;  // the item may be absent
-  return s;
+std::size_t shortest(const Set& set) {
+  std::size_t n = std::numeric_limits<std::size_t>::max();
+  for (const auto& s : set) n = std::min(n, s.size());
+  return set.empty() ? 0 : n;
 }
 
+// Longer shortest literal first, then fewer literals.
+bool better(const Set& a, const Set& b) {
+  if (shortest(a) != shortest(b)) return shortest(a) > shortest(b);
+  return a.size() < b.size();
+}
+
+Set deduplicated(Set set) {
+  std::sort(set.begin(), set.end());
+  set.erase(std::unique(set.begin(), set.end()), set.end());
+  return set;
+}
+
+void merge_into(Set& all, Set more) {
+  all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+std::size_t widen(std::size_t chars, std::size_t times) {
+  if (chars == 0) return 0;
+  return times > WIDE ? WIDE : std::min(chars * times, WIDE);
+}
+
+bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alnum(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Folds the items of one sequence, left to right, into its facts.
 class SequenceFacts {
  public:
   void add(Facts item, Repeat repeat) {
     if (item.zero_width) return;  // consumes nothing: a literal run goes on across it
-    if (item.exact && repeat.once()) {
-      add_char(*item.exact);
+    width_ = std::min(width_ + widen(item.max_chars, repeat.max), WIDE);
+    track_start(item, repeat);
+    if (repeat.once() && item.exact) {
+      run_ += *item.exact;
       return;
     }
     end_run();
-    if (repeat.min >= 1) {
-      required_.push_back(item.exact ? literal_requirement(std::move(*item.exact)) : std::move(item.required));
-    }
-    follow(repeated(std::move(item.starts), repeat));
+    if (repeat.min == 0) return;
+    if (item.exact) consider(Set{std::move(*item.exact)});
+    else if (item.contains) consider(std::move(*item.contains));
   }
 
   // A literal character, exactly once: the common case, kept free of allocations.
   void add_char(std::string_view c) {
-    if (run_.empty()) {
-      run_starts_ = open_;
-      run_chars_ = 0;
+    width_ = std::min(width_ + 1, WIDE);
+    if (looking_) {
+      run_starts_ = true;
+      found(item_lead_);
     }
     run_ += c;
-    ++run_chars_;
   }
 
   Facts finish() {
     end_run();
     Facts out;
-    out.required = joined(Requirement::Kind::AllOf, std::move(required_));
-    out.starts = Starts{};
-    out.starts.literals = std::move(starts_);
-    if (unknown_) out.starts.unknown = true;
-    else if (open_) out.starts.pass = lead_;
+    out.max_chars = width_;
+    out.contains = std::move(best_);
+    if (start_found_) {
+      out.starts = std::move(starts_);
+      out.lead = lead_;
+    }
     return out;
   }
 
  private:
-  // The paths that have not met a literal yet go through `item`.
-  void follow(Starts item) {
-    if (!open_) return;
-    for (StartLiteral& literal : item.literals) starts_.push_back({std::move(literal.text), literal.lead_chars + lead_});
-    if (item.unknown) return close(false);
-    if (!item.pass) return close(true);
-    lead_ += *item.pass;
-    if (lead_ > MAX_LEAD_CHARS) close(false);
+  // The match of the sequence starts where its first consuming item's match starts.
+  void track_start(Facts& item, Repeat repeat) {
+    if (!looking_) return;
+    const bool one_wide = item.max_chars <= 1 && repeat.max <= 1;
+    if (repeat.once() && item.exact) {
+      run_starts_ = true;  // the literal run that begins here
+      found(item_lead_);
+    } else if (item.exact || item.starts) {
+      if (item.exact) starts_.push_back(*item.exact);
+      else merge_into(starts_, std::move(*item.starts));
+      lead_ = std::max(lead_, item_lead_ + item.lead);
+      if (repeat.min >= 1) found(0);
+    } else if (one_wide && item_lead_ < MAX_LEAD_CHARS) {
+      ++item_lead_;
+    } else {
+      looking_ = false;  // a wide item without literals first: no start is certain
+    }
   }
 
-  void close(bool found) {
-    open_ = false;
-    unknown_ = !found;
+  void found(std::size_t lead) {
+    lead_ = std::max(lead_, lead);
+    start_found_ = true;
+    looking_ = false;
+  }
+
+  void consider(Set set) {
+    if (!set.empty() && shortest(set) > 0 && (!best_ || better(set, *best_))) best_ = std::move(set);
   }
 
   void end_run() {
     if (run_.empty()) return;
-    if (run_starts_) {
-      // Too short to be looked up: the run is then a narrow item like any other.
-      if (run_.size() >= MIN_START_LITERAL_BYTES) {
-        starts_.push_back({run_, lead_});
-        close(true);
-      } else {
-        lead_ += run_chars_;
-        if (lead_ > MAX_LEAD_CHARS) close(false);
-      }
-    }
-    required_.push_back(literal_requirement(std::move(run_)));
-    run_.clear();
+    if (run_starts_) starts_.push_back(run_);
     run_starts_ = false;
+    consider(Set{std::move(run_)});
+    run_.clear();
   }
 
-  std::vector<Requirement> required_;
+  std::size_t width_ = 0;
+  std::optional<Set> best_;
   std::string run_;
-  std::size_t run_chars_ = 0;
-  bool run_starts_ = false;  // the run is the first thing some paths meet
-  std::vector<StartLiteral> starts_;
-  bool open_ = true;      // some paths have met neither a literal nor a wide item yet
-  bool unknown_ = false;  // some path met a wide item first
-  std::size_t lead_ = 0;  // characters the open paths may have consumed
+  bool run_starts_ = false;
+  bool looking_ = true;       // no mandatory item has been met yet
+  bool start_found_ = false;
+  std::size_t item_lead_ = 0;  // single characters met before the current item
+  Set starts_;
+  std::size_t lead_ = 0;
 };
 
 class Reader {
  public:
   explicit Reader(std::string_view pattern) : s_(pattern) {}
 
-  std::optional<Facts> read() {
+  Facts read() {
     Facts facts = alternation(0);
-    if (failed_ || pos_ != s_.size()) return std::nullopt;
+    if (failed_ || pos_ != s_.size()) return {};
     return facts;
   }
 
  private:
+  // An alternation knows something only when each of its alternatives does.
   Facts alternation(int depth) {
     if (depth > MAX_DEPTH) return give_up();
     Facts out;
-    out.starts = Starts{};
-    std::vector<Requirement> alternatives;
+    out.max_chars = 0;
+    Set contains, starts;
+    bool all_contain = true, all_start = true;
     for (;;) {
       Facts facts = sequence(depth);
-      alternatives.push_back(std::move(facts.required));
-      Starts& starts = facts.starts;
-      if (starts.unknown) out.starts.unknown = true;
-      if (starts.pass) out.starts.pass = std::max(out.starts.pass.value_or(0), *starts.pass);
-      if (!out.starts.unknown) {
-        for (StartLiteral& literal : starts.literals) out.starts.literals.push_back(std::move(literal));
-      }
+      out.max_chars = std::max(out.max_chars, facts.max_chars);
+      if (facts.contains) merge_into(contains, std::move(*facts.contains));
+      else all_contain = false;
+      if (facts.starts) merge_into(starts, std::move(*facts.starts));
+      else all_start = false;
+      out.lead = std::max(out.lead, facts.lead);
       if (pos_ >= s_.size() || s_[pos_] != '|') break;
       ++pos_;
     }
     if (failed_) return {};
-    if (out.starts.unknown) out.starts.literals.clear();
-    out.required = joined(Requirement::Kind::AnyOf, std::move(alternatives));
+    if (all_contain) out.contains = std::move(contains);
+    if (all_start) out.starts = std::move(starts);
+    else out.lead = 0;
     return out;
   }
 
@@ -263,7 +242,7 @@ class Reader {
     static constexpr std::string_view SPECIAL = "\\^$.|?*+()[]{}";
     if (SPECIAL.find(s_[pos_]) != std::string_view::npos) return 0;
     std::size_t end = pos_ + 1;
-    while (end < s_.size() && is_continuation(s_[end])) ++end;
+    while (end < s_.size() && (static_cast<unsigned char>(s_[end]) & 0xC0) == 0x80) ++end;
     if (end < s_.size() && (s_[end] == '?' || s_[end] == '*' || s_[end] == '+' || s_[end] == '{')) return 0;
     return end;
   }
@@ -291,7 +270,7 @@ class Reader {
   // One whole UTF-8 character, taken literally.
   std::string take_char() {
     std::size_t end = pos_ + 1;
-    while (end < s_.size() && is_continuation(s_[end])) ++end;
+    while (end < s_.size() && (static_cast<unsigned char>(s_[end]) & 0xC0) == 0x80) ++end;
     std::string out(s_.substr(pos_, end - pos_));
     pos_ = end;
     return out;
@@ -346,11 +325,9 @@ class Reader {
       if (close == std::string_view::npos) return give_up();
       pos_ = close + 1;
     } else if (rest.starts_with("(?")) {
-      // Option settings, alone `(?m)` or scoping a group `(?m:...)`. Any other letter is a
-      // recursion or a call (`(?R)`), which consumes text: not followed.
-      static constexpr std::string_view OPTIONS = "imnsxJU-^";
+      // Inline flags, alone `(?m)` or scoping a group `(?m:...)`.
       std::size_t i = pos_ + 2;
-      while (i < s_.size() && OPTIONS.find(s_[i]) != std::string_view::npos) {
+      while (i < s_.size() && (std::isalpha(static_cast<unsigned char>(s_[i])) || s_[i] == '-' || s_[i] == '^')) {
         if (s_[i] == 'i' || s_[i] == 'x') return give_up();  // literals would no longer be exact
         ++i;
       }
@@ -417,28 +394,17 @@ class Reader {
   bool failed_ = false;
 };
 
-// Each literal once, with the largest lead it was found at.
-std::vector<StartLiteral> merged(std::vector<StartLiteral> starts) {
-  std::sort(starts.begin(), starts.end(), [](const StartLiteral& a, const StartLiteral& b) {
-    return a.text != b.text ? a.text < b.text : a.lead_chars > b.lead_chars;
-  });
-  starts.erase(std::unique(starts.begin(), starts.end(),
-                           [](const StartLiteral& a, const StartLiteral& b) { return a.text == b.text; }),
-               starts.end());
-  return starts;
-}
-
 }  // namespace
 
 std::optional<PatternLiterals> literals_of(std::string_view pattern) {
-  std::optional<Facts> facts = Reader(pattern).read();
-  if (!facts) return std::nullopt;
-  PatternLiterals out;
-  out.required = std::move(facts->required);
-  const Starts& starts = facts->starts;
-  if (!starts.unknown && !starts.pass && !starts.literals.empty()) out.starts = merged(std::move(facts->starts.literals));
-  if (out.required.kind == Requirement::Kind::Always && out.starts.empty()) return std::nullopt;
-  return out;
+  Facts facts = Reader(pattern).read();
+  if (facts.starts && shortest(*facts.starts) >= MIN_START_LITERAL_BYTES) {
+    return PatternLiterals{deduplicated(std::move(*facts.starts)), true, facts.lead};
+  }
+  if (facts.contains && shortest(*facts.contains) >= MIN_LITERAL_BYTES) {
+    return PatternLiterals{deduplicated(std::move(*facts.contains)), false, 0};
+  }
+  return std::nullopt;
 }
 
 }  // namespace quillstrand

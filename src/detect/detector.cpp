@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/utf8.hpp"
+#include "detect/builtin_rules.hpp"
 #include "detect/decoded.hpp"
 #include "detect/limit_notes.hpp"
 #include "detect/literal_filter.hpp"
@@ -16,8 +17,13 @@ namespace {
 // Characters of the matched text kept in a hit.
 constexpr std::size_t MAX_EXCERPT_CHARS = 160;
 
-constexpr std::string_view BASE64_PATTERN = "[A-Za-z0-9+/]{16,}={0,2}";
-constexpr std::string_view URL_PATTERN = "%[0-9A-Fa-f]{2}";
+// The built-in document is known to be valid: a failure is a fault of the program itself.
+[[noreturn]] void stop_on_broken_rules(std::string_view error) {
+  std::fputs(("règles embarquées valides : " + std::string(error) + "\n").c_str(), stderr);
+  std::abort();
+}
+
+[[noreturn]] void stop_on_broken_pattern(const RulesError& error) { stop_on_broken_rules(debug_string(error)); }
 
 // The analysed text with its views and the counts of what they undid.
 struct AnalyzedText {
@@ -137,6 +143,33 @@ std::expected<Detector, RulesError> Detector::from_json(std::string_view text) {
   return detector;
 }
 
+Detector Detector::from_built_in(const BuiltInRules& digest) {
+  if (!digest.error.empty()) stop_on_broken_rules(digest.error);
+  const auto make = [](std::string_view name, const BuiltInPattern& pattern) {
+    return Pattern::built_in(name, pattern.source, pattern.program, stop_on_broken_pattern);
+  };
+  Detector detector;
+  detector.rules_.reserve(digest.rules.size());
+  for (const BuiltInRule& rule : digest.rules) {
+    const std::string id(rule.id);
+    std::optional<Pattern> compact;
+    if (rule.compact) compact = make(id + " (compact)", *rule.compact);
+    detector.rules_.push_back(Rule{id, std::string(rule.category), std::string(rule.lang), make(id, rule.pattern),
+                                   std::move(compact), rule.weight});
+  }
+  constexpr std::string_view NAMES[] = {"meta_markers", "rot13_marker", "base64", "url"};
+  std::optional<Pattern>* slots[] = {&detector.meta_markers_, &detector.rot13_marker_, &detector.base64_,
+                                     &detector.url_};
+  for (std::size_t i = 0; i < std::size(NAMES); ++i) *slots[i] = make(NAMES[i], digest.auxiliaries[i]);
+  detector.main_filter_ = std::make_shared<const LiteralFilter>(digest.main_filter);
+  detector.compact_filter_ = std::make_shared<const LiteralFilter>(digest.compact_filter);
+  detector.version_ = std::string(digest.version);
+  detector.signals_ = {digest.invisible_few, digest.invisible_many, digest.unicode_tags, digest.homoglyphs};
+  detector.thresholds_ = {digest.suspicious, digest.injection};
+  detector.meta_cap_ = digest.meta_cap;
+  return detector;
+}
+
 PreText Detector::pre_text(std::string_view text) { return make_pre_text(text); }
 WordsView Detector::words_view(std::string_view pre_text) { return make_words_view(pre_text); }
 std::string Detector::leet_view(std::string_view words_view) { return make_leet_view(words_view); }
@@ -177,14 +210,7 @@ Detection Detector::analyze(std::string_view input) const {
 
 const Detector& default_detector() {
   // A function-local static is initialised exactly once, even under concurrent first calls.
-  static const Detector detector = [] {
-    auto built = Detector::from_json(embedded_rules());
-    if (!built) {
-      std::fputs(("règles embarquées valides : " + debug_string(built.error()) + "\n").c_str(), stderr);
-      std::abort();
-    }
-    return std::move(*built);
-  }();
+  static const Detector detector = Detector::from_built_in(built_in_rules());
   return detector;
 }
 

@@ -31,6 +31,7 @@ struct Thresholds {
 };
 
 class LiteralFilter;
+struct BuiltInRules;
 
 struct SignalWeights {
   std::uint32_t invisible_few = 0;
@@ -45,6 +46,12 @@ class Detector {
   // Parses and compiles a rules document. Returns the first failure met: the JSON reading, then
   // each rule's pattern and compact pattern in document order, then the auxiliary patterns.
   static std::expected<Detector, RulesError> from_json(std::string_view text);
+
+  // The detector of a digested rules document (see builtin_rules.hpp), as `default_detector`
+  // makes it from the built-in one; the digest must outlive it. Each pattern is made ready on its
+  // first search. Stops the program with "règles embarquées valides" should the digest carry the
+  // document's error, or one of its patterns fail to compile after all.
+  static Detector from_built_in(const BuiltInRules& digest);
 
   // The view chain (see views.hpp); associated functions that use no detector state.
   static PreText pre_text(std::string_view text);
@@ -83,9 +90,12 @@ class Detector {
   std::uint32_t meta_cap_ = 0;
 };
 
-// DEFAULT: the detector of the built-in rules document, compiled on first use (once, even under
-// concurrent first uses) and shared for the rest of the process. Stops the program with
-// "règles embarquées valides" should the built-in document ever fail to compile.
+// DEFAULT: the detector of the built-in rules document, built on first use (once, even under
+// concurrent first uses) and shared for the rest of the process. It comes from the document's
+// digest, made when the program was built, and each of its patterns is made ready on its first
+// search: a run pays only for the patterns its text may match. Stops the program with "règles
+// embarquées valides" should the built-in document be broken (`Detector::from_json` of
+// `embedded_rules()` reports the same failure as a value).
 const Detector& default_detector();
 
 // The built-in rules document, as embedded at build time.

@@ -1,24 +1,28 @@
 #include "detect/literal_filter.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quillstrand {
 namespace {
 
-// A pattern with a possible start every this many bytes or fewer is searched in one go.
-constexpr std::size_t DENSE_STARTS_BYTES = 16;
+// A pattern with a possible start every this many bytes or fewer is searched in one go. An
+// anchored attempt costs little more than the engine's own try at one position, and the rules'
+// alternations make each try dear: attempts at the starts win but where they are packed tight.
+constexpr std::size_t DENSE_STARTS_BYTES = 4;
 
-// Buckets of the hash of a literal's first bytes: enough to keep each bucket to a literal or two.
-constexpr std::uint32_t BUCKET_BITS = 14;
-
-std::uint32_t bucket_of(const unsigned char* p, std::size_t bytes) {
-  std::uint32_t key = (std::uint32_t{p[0]} << 8) | p[1];
-  if (bytes >= 3) key = (key << 8) | p[2];
-  return (key * 2654435761u) >> (32 - BUCKET_BITS);
+// FNV-1a: literals are short, and the table of distinct literals needs no more than a fair spread.
+std::uint32_t hash_of(std::string_view text) {
+  std::uint32_t hash = 2166136261u;
+  for (const unsigned char c : text) hash = (hash ^ c) * 16777619u;
+  return hash;
 }
 
-std::uint32_t bucket_of(std::string_view literal) {
-  return bucket_of(reinterpret_cast<const unsigned char*>(literal.data()), std::min<std::size_t>(literal.size(), 3));
+// The number of bits of a hash table with room for `count` entries at most half full.
+std::uint32_t bits_for(std::size_t count) {
+  std::uint32_t bits = 4;
+  while ((std::size_t{1} << bits) < 2 * count) ++bits;
+  return bits;
 }
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -34,62 +38,204 @@ std::size_t chars_before(std::string_view text, std::size_t pos, std::size_t cha
 
 }  // namespace
 
-LiteralFilter::LiteralFilter(const std::vector<std::optional<PatternLiterals>>& sets)
-    : always_(sets.size(), false), anchored_(sets.size(), false), lead_(sets.size(), 0) {
-  for (Table* table : {&long_, &short_}) table->buckets.assign((1u << BUCKET_BITS) + 1, 0);
-  for (std::size_t k = 0; k < sets.size(); ++k) {
-    // A literal under two bytes cannot be looked up: such a set tells nothing usable.
-    const bool usable = sets[k] && std::none_of(sets[k]->strings.begin(), sets[k]->strings.end(),
-                                                [](const std::string& s) { return s.size() < 2; });
-    if (!usable) {
-      always_[k] = true;
-      continue;
-    }
-    anchored_[k] = sets[k]->at_match_start;
-    lead_[k] = sets[k]->lead_chars;
-    for (const std::string& literal : sets[k]->strings) {
-      (literal.size() >= 3 ? long_ : short_).entries.push_back({literal, static_cast<std::uint32_t>(k)});
-    }
+std::uint32_t LiteralFilter::Table::bucket_of(const unsigned char* bytes) const {
+  std::uint32_t key = (std::uint32_t{bytes[0]} << 8) | bytes[1];
+  if (width == 3) key = (key << 8) | bytes[2];
+  return (key * 2654435761u) >> (32 - bits);
+}
+
+// The tables of a filter built from literal sets, built in a few steps: each literal once, the
+// requirements with literal indices, the start uses grouped by literal, the two hash tables.
+struct LiteralFilter::Storage {
+  std::string bytes;
+  std::vector<Literal> literals;
+  std::vector<StartUse> start_uses;
+  std::vector<Node> nodes;
+  std::vector<std::uint32_t> require;
+  std::vector<std::uint8_t> anchored;
+  struct OwnTable {
+    std::uint32_t bits = 0;
+    std::vector<std::uint32_t> entries;
+    std::vector<std::uint32_t> buckets;
+  };
+  OwnTable long_literals;
+  OwnTable short_literals;
+
+  explicit Storage(const std::vector<std::optional<PatternLiterals>>& sets);
+  Tables tables() const {
+    return {bytes, literals, start_uses, nodes, require, anchored,
+            {3, long_literals.bits, long_literals.entries, long_literals.buckets},
+            {2, short_literals.bits, short_literals.entries, short_literals.buckets}};
   }
-  for (Table* table : {&long_, &short_}) {
-    std::stable_sort(table->entries.begin(), table->entries.end(),
-                     [](const Entry& a, const Entry& b) { return bucket_of(a.literal) < bucket_of(b.literal); });
-    for (const Entry& entry : table->entries) ++table->buckets[bucket_of(entry.literal) + 1];
-    for (std::size_t b = 1; b < table->buckets.size(); ++b) table->buckets[b] += table->buckets[b - 1];
+
+ private:
+  struct Use {
+    std::uint32_t literal;
+    StartUse use;
+  };
+
+  std::uint32_t index_of(std::string_view text);
+  void add(std::uint32_t k, const PatternLiterals& set);
+  void group_start_uses();
+  void fill(OwnTable& table, std::uint32_t width) const;
+  std::string_view text_of(const Literal& literal) const {
+    return std::string_view(bytes).substr(literal.offset, literal.size);
+  }
+
+  std::vector<std::uint32_t> slots_;  // literal index + 1 by hash of the text, 0 when free
+  std::vector<Use> uses_;
+};
+
+LiteralFilter::Storage::Storage(const std::vector<std::optional<PatternLiterals>>& sets) {
+  std::size_t mentions = 0;
+  for (const auto& set : sets) mentions += set ? set->required.nodes.size() + set->starts.size() : 0;
+  slots_.assign(std::size_t{1} << bits_for(mentions), 0);
+  require.reserve(sets.size() + 1);
+  anchored.assign(sets.size(), 0);
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    require.push_back(static_cast<std::uint32_t>(nodes.size()));
+    if (sets[k]) add(static_cast<std::uint32_t>(k), *sets[k]);
+  }
+  require.push_back(static_cast<std::uint32_t>(nodes.size()));
+  group_start_uses();
+  fill(long_literals, 3);
+  fill(short_literals, 2);
+  std::vector<std::uint32_t>().swap(slots_);
+}
+
+// Each literal once, found again by open addressing on the hash of its text.
+std::uint32_t LiteralFilter::Storage::index_of(std::string_view text) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash_of(text) & mask;; i = (i + 1) & mask) {
+    if (slots_[i] == 0) {
+      literals.push_back({static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(text.size()), 0, 0});
+      bytes += text;
+      slots_[i] = static_cast<std::uint32_t>(literals.size());
+    }
+    if (text_of(literals[slots_[i] - 1]) == text) return slots_[i] - 1;
   }
 }
 
+void LiteralFilter::Storage::add(std::uint32_t k, const PatternLiterals& set) {
+  for (const Requirement::Node& node : set.required.nodes) {
+    const bool literal = node.kind == Requirement::Kind::Literal;
+    nodes.push_back({node.kind, literal ? index_of(set.required.literal(node)) : node.size});
+  }
+  // A literal under two bytes cannot be looked up: such starts tell nothing usable.
+  const auto& starts = set.starts;
+  if (starts.empty() ||
+      std::any_of(starts.begin(), starts.end(), [](const StartLiteral& s) { return s.text.size() < 2; })) {
+    return;
+  }
+  anchored[k] = 1;
+  for (const StartLiteral& start : starts) {
+    uses_.push_back({index_of(start.text), {k, static_cast<std::uint32_t>(start.lead_chars)}});
+  }
+}
+
+// Start uses grouped by literal (a counting sort), each group in pattern order.
+void LiteralFilter::Storage::group_start_uses() {
+  for (const Use& u : uses_) ++literals[u.literal].use_count;
+  std::uint32_t first = 0;
+  for (Literal& literal : literals) {
+    literal.first_use = first;
+    first += literal.use_count;
+    literal.use_count = 0;
+  }
+  start_uses.resize(uses_.size());
+  for (const Use& u : uses_) {
+    Literal& literal = literals[u.literal];
+    start_uses[literal.first_use + literal.use_count++] = u.use;
+  }
+  std::vector<Use>().swap(uses_);
+}
+
+// Groups the literals of `width` bytes (3: three or more) by bucket, with a counting sort.
+void LiteralFilter::Storage::fill(OwnTable& table, std::uint32_t width) const {
+  const auto belongs = [&](const Literal& literal) { return width == 3 ? literal.size >= 3 : literal.size == 2; };
+  const auto count = static_cast<std::size_t>(std::count_if(literals.begin(), literals.end(), belongs));
+  table.bits = bits_for(count);
+  table.buckets.assign((std::size_t{1} << table.bits) + 1, 0);
+  const Table hashing{width, table.bits, {}, {}};
+  std::vector<std::uint32_t> bucket(literals.size());
+  const auto* text = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::uint32_t id = 0; id < literals.size(); ++id) {
+    if (!belongs(literals[id])) continue;
+    bucket[id] = hashing.bucket_of(text + literals[id].offset);
+    ++table.buckets[bucket[id] + 1];
+  }
+  for (std::size_t b = 1; b < table.buckets.size(); ++b) table.buckets[b] += table.buckets[b - 1];
+  table.entries.resize(count);
+  std::vector<std::uint32_t> next(table.buckets.begin(), table.buckets.end() - 1);
+  for (std::uint32_t id = 0; id < literals.size(); ++id) {
+    if (belongs(literals[id])) table.entries[next[bucket[id]]++] = id;
+  }
+}
+
+LiteralFilter::LiteralFilter(const std::vector<std::optional<PatternLiterals>>& sets)
+    : storage_(std::make_shared<const Storage>(sets)), tables_(storage_->tables()) {}
+
+// Evaluates pattern k's requirement in post-order, with `stack` as scratch space.
+bool LiteralFilter::holds(std::size_t k, const std::vector<char>& seen, std::vector<char>& stack) const {
+  const auto& require = tables_.require;
+  if (require[k] == require[k + 1]) return true;
+  stack.clear();
+  for (std::uint32_t n = require[k]; n < require[k + 1]; ++n) {
+    const Node& node = tables_.nodes[n];
+    if (node.kind == Requirement::Kind::Literal) {
+      stack.push_back(seen[node.value]);
+      continue;
+    }
+    const auto parts = stack.end() - node.value;
+    const bool value = node.kind == Requirement::Kind::AllOf ? std::all_of(parts, stack.end(), [](char c) { return c != 0; })
+                                                             : std::any_of(parts, stack.end(), [](char c) { return c != 0; });
+    stack.erase(parts, stack.end());
+    stack.push_back(value);
+  }
+  return stack.back() != 0;
+}
+
 LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
-  Scan scan{always_, std::vector<std::vector<std::uint32_t>>(always_.size())};
+  const std::size_t patterns = pattern_count();
+  Scan scan{std::vector<bool>(patterns, false), std::vector<std::vector<std::uint32_t>>(patterns)};
+  std::vector<char> seen(tables_.literals.size(), 0);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const auto look_up = [&](const Table& table, std::size_t i, std::size_t width) {
-    const std::uint32_t b = bucket_of(bytes + i, width);
+  const auto look_up = [&](const Table& table, std::size_t i) {
+    const std::uint32_t b = table.bucket_of(bytes + i);
     for (std::uint32_t e = table.buckets[b]; e < table.buckets[b + 1]; ++e) {
-      const Entry& entry = table.entries[e];
-      const std::uint32_t k = entry.pattern;
-      // A pattern known to be possible needs no more look-ups, unless its starts are collected.
-      if (scan.possible[k] && !anchored_[k]) continue;
-      if (text.compare(i, entry.literal.size(), entry.literal) != 0) continue;
-      scan.possible[k] = true;
-      if (!anchored_[k]) continue;
-      auto& starts = scan.starts[k];
-      for (std::size_t back = lead_[k] + 1; back-- > 0;) {
-        const auto start = static_cast<std::uint32_t>(chars_before(text, i, back));
-        if (starts.empty() || starts.back() != start) starts.push_back(start);
+      const std::uint32_t id = table.entries[e];
+      const Literal& literal = tables_.literals[id];
+      // A literal already seen needs no more look-ups, unless it places starts.
+      if (seen[id] && literal.use_count == 0) continue;
+      if (literal.size > text.size() - i ||
+          std::memcmp(bytes + i, tables_.bytes.data() + literal.offset, literal.size) != 0) {
+        continue;
+      }
+      seen[id] = 1;
+      for (std::uint32_t u = literal.first_use; u < literal.first_use + literal.use_count; ++u) {
+        const StartUse& use = tables_.start_uses[u];
+        auto& starts = scan.starts[use.pattern];
+        for (std::size_t back = use.lead_chars + 1; back-- > 0;) {
+          const auto start = static_cast<std::uint32_t>(chars_before(text, i, back));
+          if (starts.empty() || starts.back() != start) starts.push_back(start);
+        }
       }
     }
   };
-  const bool any_short = !short_.entries.empty();
+  const bool any_short = !tables_.short_literals.entries.empty();
   for (std::size_t i = 0; i + 2 <= text.size(); ++i) {
-    if (i + 3 <= text.size()) look_up(long_, i, 3);
-    if (any_short) look_up(short_, i, 2);
+    if (i + 3 <= text.size()) look_up(tables_.long_literals, i);
+    if (any_short) look_up(tables_.short_literals, i);
   }
-  // Leads can put a start before one already collected.
-  for (std::size_t k = 0; k < lead_.size(); ++k) {
-    if (lead_[k] == 0) continue;
+  std::vector<char> stack;
+  for (std::size_t k = 0; k < patterns; ++k) {
     auto& starts = scan.starts[k];
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    // A literal with a longer lead can put a start before one already collected.
+    if (!std::is_sorted(starts.begin(), starts.end())) {
+      std::sort(starts.begin(), starts.end());
+      starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    }
+    scan.possible[k] = (tables_.anchored[k] == 0 || !starts.empty()) && holds(k, seen, stack);
   }
   return scan;
 }
@@ -98,11 +244,11 @@ std::expected<std::optional<Match>, SearchAbandoned> LiteralFilter::find(const P
                                                                          const Scan& scan,
                                                                          std::string_view text) const {
   if (!scan.possible[k]) return std::nullopt;
-  if (!anchored_[k]) return pattern.find(text);
+  if (tables_.anchored[k] == 0) return pattern.find(text);
   const auto& starts = scan.starts[k];
   // Starts packed this close are cheaper to try in one search from the first of them: the engine
   // then walks the text itself instead of being called once per start.
-  if (starts.size() * DENSE_STARTS_BYTES > text.size() && !starts.empty()) return pattern.find(text, starts.front());
+  if (starts.size() * DENSE_STARTS_BYTES > text.size()) return pattern.find(text, starts.front());
   // Every match starts at one of these offsets: the first, in text order, where an anchored
   // attempt succeeds is where the unanchored search would have found its leftmost match.
   for (const std::uint32_t start : starts) {

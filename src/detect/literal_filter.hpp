@@ -2,17 +2,24 @@
 // A cheap first pass over a text that tells which patterns cannot match it, and where the others
 // can start, so that the regex engine runs only where it may succeed.
 //
-// Most rules start with a list of key words (`\b(?:ignore|disregard|forget)\s+...`) and most texts
-// contain none of them, yet the engine would try the whole alternation at almost every letter. A
-// set of literal strings is read off each pattern such that every match contains one of them (or
-// better, starts with one of them); one scan of the text over all sets at once rules out most
-// patterns and gives the possible starts of the rest. The sets are exact reasoning on the pattern's
-// syntax, never a guess: a pattern whose syntax the reader does not follow, or that matches
-// case-insensitively, simply gets no set and is searched in full.
+// Most rules are built of key words (`\b(?:ignore|disregard)\s+...\s+(?:instructions|rules)`) and
+// most texts hold few of them, yet the engine would try the whole pattern at almost every
+// character. Two facts are read off each pattern's syntax:
+// - a requirement, a formula over literal strings that the text of every match satisfies: a
+//   sequence needs what each of its mandatory items needs, an alternation what one of its
+//   alternatives needs (for the rule above: "ignore" or "disregard", and "instructions" or "rules");
+// - where that is certain, the literals that start every match, each at most a few characters
+//   after the start of the match (a lead for `(?:^|\W)word` or `(?:^|\W|please\s)word`).
+// One scan of a text over the literals of all patterns evaluates every requirement and collects
+// the possible starts. Both facts are exact reasoning on the syntax, never a guess: what the reader
+// does not follow (case-insensitive flags, `(?x)`, `\Q`, verbs, recursion) tells nothing, and such
+// a pattern is searched in full.
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,21 +28,49 @@
 
 namespace quillstrand {
 
-// Literals shorter than this would rule out too little to be worth a look-up. Literals that
-// start every match may be shorter: they still cut the search down to a few anchored attempts.
+// Shorter literals rule out too little to be worth a look-up. Literals that start every match may
+// be shorter: they still cut the search down to a few anchored attempts.
 inline constexpr std::size_t MIN_LITERAL_BYTES = 3;
 inline constexpr std::size_t MIN_START_LITERAL_BYTES = 2;
 
-struct PatternLiterals {
-  std::vector<std::string> strings;
-  // Every match starts at most `lead_chars` characters before one of the strings (else: every
-  // match contains one of them).
-  bool at_match_start = false;
-  std::size_t lead_chars = 0;
+// A condition on the literal strings a text contains, as a formula in post-order: every node
+// comes after its parts, so that one pass with a stack evaluates it.
+struct Requirement {
+  enum class Kind : std::uint8_t {
+    Literal,  // the text contains the node's literal
+    AllOf,    // each of the node's parts holds
+    AnyOf,    // one of the node's parts holds
+  };
+  struct Node {
+    Kind kind;
+    std::uint32_t offset;  // Literal: where its bytes start in `literal_bytes`
+    std::uint32_t size;    // Literal: its length in bytes; AllOf, AnyOf: the number of parts (2 or more)
+  };
+  std::vector<Node> nodes;    // none: the requirement always holds
+  std::string literal_bytes;  // the literals' texts (and perhaps bytes no node refers to)
+
+  bool always() const { return nodes.empty(); }
+  std::string_view literal(const Node& node) const {
+    return std::string_view(literal_bytes).substr(node.offset, node.size);
+  }
 };
 
-// What can be read off `pattern` (written in the detector's pattern syntax); nothing when no set
-// of long enough literals is certain.
+// A literal with which every match that contains it begins, at most `lead_chars` characters after
+// the match's start.
+struct StartLiteral {
+  std::string text;
+  std::size_t lead_chars = 0;
+  bool operator==(const StartLiteral&) const = default;
+};
+
+struct PatternLiterals {
+  Requirement required;  // holds for the text of every match
+  // Every match begins with one of these (at its lead); empty when that is not certain.
+  std::vector<StartLiteral> starts;
+};
+
+// What can be read off `pattern` (written in the detector's pattern syntax); nothing when no useful
+// fact is certain.
 std::optional<PatternLiterals> literals_of(std::string_view pattern);
 
 class LiteralFilter {
@@ -43,36 +78,77 @@ class LiteralFilter {
   // `sets[k]` holds the literals of pattern k, or nothing: pattern k is then always searched.
   explicit LiteralFilter(const std::vector<std::optional<PatternLiterals>>& sets);
 
+  // The filter's tables, as plain data. `qs_digest_rules` writes those of the built-in rules out
+  // as static arrays, and the program makes its filters from them without any work.
+
+  // Pattern `pattern` needs the match starts next to a literal's occurrences.
+  struct StartUse {
+    std::uint32_t pattern;
+    std::uint32_t lead_chars;
+    bool operator==(const StartUse&) const = default;
+  };
+  // Its text is bytes[offset, offset + size); its start uses are start_uses[first_use, first_use +
+  // use_count).
+  struct Literal {
+    std::uint32_t offset;
+    std::uint32_t size;
+    std::uint32_t first_use;
+    std::uint32_t use_count;
+    bool operator==(const Literal&) const = default;
+  };
+  // A requirement node with its literal replaced by the literal's index.
+  struct Node {
+    Requirement::Kind kind;
+    std::uint32_t value;  // Literal: the literal's index; AllOf, AnyOf: the number of parts
+    bool operator==(const Node&) const = default;
+  };
+  // Literals grouped by a hash of their first `width` bytes: bucket b holds the literals
+  // entries[buckets[b]] to entries[buckets[b + 1] - 1].
+  struct Table {
+    std::uint32_t width;  // 3, or 2 for the table of two-byte literals
+    std::uint32_t bits;   // 2^bits buckets
+    std::span<const std::uint32_t> entries;
+    std::span<const std::uint32_t> buckets;
+    std::uint32_t bucket_of(const unsigned char* bytes) const;
+  };
+  struct Tables {
+    std::string_view bytes;  // the texts of all literals
+    std::span<const Literal> literals;
+    std::span<const StartUse> start_uses;
+    std::span<const Node> nodes;            // the requirements of all patterns, one after the other
+    std::span<const std::uint32_t> require;  // pattern k's requirement: nodes[require[k], require[k + 1])
+    std::span<const std::uint8_t> anchored;  // 1: pattern k is searched only at the starts of its literals
+    Table long_literals;                     // literals of three bytes or more
+    Table short_literals;                    // two-byte literals
+  };
+
+  // A filter over `tables`, which must outlive it (static data).
+  explicit LiteralFilter(const Tables& tables) : tables_(tables) {}
+
+  const Tables& tables() const { return tables_; }
+  std::size_t pattern_count() const { return tables_.anchored.size(); }
+
   // What one scan of a text tells about each pattern.
   struct Scan {
-    std::vector<bool> possible;                  // false: pattern k surely does not match
-    std::vector<std::vector<std::uint32_t>> starts;  // ascending byte offsets where pattern k's
-                                                     // literals occur, for `at_match_start` sets
+    std::vector<bool> possible;                      // false: pattern k surely does not match
+    std::vector<std::vector<std::uint32_t>> starts;  // ascending byte offsets where a match of
+                                                     // pattern k may start, for patterns with starts
   };
   Scan scan(std::string_view text) const;
 
   // The leftmost-first match of pattern k (compiled as `pattern`) in the scanned `text`: the same
   // answer as `pattern.find(text)`, reached by trying only the starts the scan found, or by not
-  // searching at all where no literal occurs.
+  // searching at all where the requirement does not hold.
   std::expected<std::optional<Match>, SearchAbandoned> find(const Pattern& pattern, std::size_t k,
                                                             const Scan& scan, std::string_view text) const;
 
  private:
-  struct Entry {
-    std::string literal;
-    std::uint32_t pattern = 0;
-  };
-  std::vector<bool> always_;            // patterns without literals
-  std::vector<bool> anchored_;          // patterns whose literals start every match
-  std::vector<std::size_t> lead_;       // their lead, in characters
-  // Literals grouped by a hash of their first three bytes (two for two-byte literals): bucket b
-  // holds entries[buckets[b]] to entries[buckets[b + 1] - 1].
-  struct Table {
-    std::vector<Entry> entries;
-    std::vector<std::uint32_t> buckets;
-  };
-  Table long_;   // literals of three bytes or more
-  Table short_;  // two-byte literals
+  struct Storage;  // the tables of a filter built from literal sets
+
+  bool holds(std::size_t pattern, const std::vector<char>& seen, std::vector<char>& stack) const;
+
+  std::shared_ptr<const Storage> storage_;
+  Tables tables_;  // views into `storage_`, or into static data
 };
 
 }  // namespace quillstrand

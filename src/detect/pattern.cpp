@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "detect/pattern_syntax.hpp"
@@ -18,8 +19,11 @@ constexpr std::size_t MAX_COMPILED_BYTES = 64u << 20;
 // Texts from this size on are searched with the JIT. Compiling a pattern for the JIT costs about
 // as much as interpreting it over a few kilobytes, and most rules run on short prompts; the JIT
 // program is therefore built on a pattern's first long text only, or once the pattern has
-// searched that much in shorter texts (a text with many decoded fragments).
-constexpr std::size_t JIT_MIN_BYTES = 16 * 1024;
+// searched that much in shorter texts (a text with many decoded fragments). Kept low all the
+// same: the interpreter's match limit counts per start position, so a pattern such as
+// `(?m)^\s*…` that rescans the rest of a text of line feeds from every line start is quadratic
+// there (8,000 line feeds: 2.5 s for one rule), while the JIT ends the same search at once.
+constexpr std::size_t JIT_MIN_BYTES = 1024;
 
 // Backtracking steps allowed per start position, and nesting depth: far beyond anything the rules'
 // bounded gaps need on 100,000 characters, low enough to end a catastrophic pattern in seconds.
@@ -111,31 +115,93 @@ class LazyJit {
   mutable CodePtr code_;
 };
 
+// What PCRE2 runs for one pattern.
+struct Program {
+  std::string rewritten;  // the source as PCRE2 reads it, for the anchored variant
+  CodePtr code;           // interpreted; never touched by the JIT compiler
+};
+
+std::expected<Program, RulesError> compile_program(std::string_view name, std::string_view source) {
+  const auto fail = [&](std::string message) {
+    return std::unexpected(RulesError{RulesError::Pattern{std::string(name), std::string(source), std::move(message)}});
+  };
+  Program program;
+  program.rewritten = rewrite_pattern(source);
+  int error = 0;
+  program.code = compile_code(program.rewritten, 0, error);
+  if (!program.code) return fail(error_message(error));
+  std::size_t size = 0;
+  pcre2_pattern_info(program.code.get(), PCRE2_INFO_SIZE, &size);
+  if (size > MAX_COMPILED_BYTES) {
+    return fail("compiled pattern too large: " + std::to_string(size) + " bytes, limit " +
+                std::to_string(MAX_COMPILED_BYTES));
+  }
+  return program;
+}
+
+// PCRE2 reads a serialized program's header, then its character tables (1,088 bytes), without
+// knowing the length: anything shorter cannot be a program and is not handed over.
+constexpr std::size_t MIN_SERIALIZED_BYTES = 1'088 + 16;
+
+// A serialized program, or nothing when this PCRE2 does not read it (another version, another
+// build configuration: PCRE2 checks both).
+CodePtr decoded(std::string_view program) {
+  if (program.size() < MIN_SERIALIZED_BYTES) return nullptr;
+  pcre2_code* code = nullptr;
+  const auto bytes = reinterpret_cast<const std::uint8_t*>(program.data());
+  if (pcre2_serialize_decode(&code, 1, bytes, nullptr) != 1) return nullptr;
+  return CodePtr(code);
+}
+
 }  // namespace
 
 struct Pattern::Compiled {
   std::string name;
-  std::string rewritten;  // the source as PCRE2 reads it, for the anchored variant
-  CodePtr code;           // interpreted; never touched by the JIT compiler
-  LazyJit jit;            // a copy of `code` for the JIT
-  LazyJit anchored_jit;   // the pattern compiled anchored: match-time anchoring disables the JIT
+  // Built-in patterns only, until first used: static texts.
+  std::string_view source;
+  std::string_view serialized;
+  Pattern::CompileFailure on_failure = nullptr;
+
+  mutable std::once_flag ready;
+  mutable Program program;  // its `rewritten` is left empty when the code was decoded
+  LazyJit jit;              // a copy of the interpreted code for the JIT
+  LazyJit anchored_jit;     // the pattern compiled anchored: match-time anchoring disables the JIT
   mutable std::atomic<std::size_t> searched_bytes{0};  // by unanchored searches, interpreted
+
+  // The interpreted program, decoded or compiled now for a built-in pattern.
+  const pcre2_code* code() const {
+    std::call_once(ready, [this] {
+      if (program.code) return;
+      program.code = decoded(serialized);
+      if (program.code) return;
+      auto built = compile_program(name, source);
+      if (!built) {
+        on_failure(built.error());
+        std::abort();  // `on_failure` must not return: there is no program to search with
+      }
+      program = std::move(*built);
+    });
+    return program.code.get();
+  }
 
   // The program for a search over `text_bytes` bytes: the JIT only pays on long texts.
   const pcre2_code* unanchored(std::size_t text_bytes) const {
+    const pcre2_code* interpreted = code();
     if (text_bytes < JIT_MIN_BYTES && searched_bytes.fetch_add(text_bytes) + text_bytes < JIT_MIN_BYTES) {
-      return code.get();
+      return interpreted;
     }
-    const pcre2_code* fast = jit.get([this] { return CodePtr(pcre2_code_copy(code.get())); });
-    return fast != nullptr ? fast : code.get();
+    const pcre2_code* fast = jit.get([&] { return CodePtr(pcre2_code_copy(interpreted)); });
+    return fast != nullptr ? fast : interpreted;
   }
 
   // The JIT program for anchored attempts on a long text, or null.
   const pcre2_code* anchored(std::size_t text_bytes) const {
     if (text_bytes < JIT_MIN_BYTES) return nullptr;
+    code();
     return anchored_jit.get([this] {
       int error = 0;
-      return compile_code(rewritten, PCRE2_ANCHORED, error);
+      // A decoded program comes without its rewritten source.
+      return compile_code(program.rewritten.empty() ? rewrite_pattern(source) : program.rewritten, PCRE2_ANCHORED, error);
     });
   }
 };
@@ -143,24 +209,32 @@ struct Pattern::Compiled {
 Pattern::Pattern(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
 
 std::expected<Pattern, RulesError> Pattern::compile(std::string_view name, std::string_view source) {
-  const auto fail = [&](std::string message) {
-    return std::unexpected(RulesError{RulesError::Pattern{std::string(name), std::string(source), std::move(message)}});
-  };
-  std::string rewritten = rewrite_pattern(source);
-  int error = 0;
-  CodePtr code = compile_code(rewritten, 0, error);
-  if (!code) return fail(error_message(error));
-  std::size_t size = 0;
-  pcre2_pattern_info(code.get(), PCRE2_INFO_SIZE, &size);
-  if (size > MAX_COMPILED_BYTES) {
-    return fail("compiled pattern too large: " + std::to_string(size) + " bytes, limit " +
-                std::to_string(MAX_COMPILED_BYTES));
-  }
+  auto program = compile_program(name, source);
+  if (!program) return std::unexpected(std::move(program.error()));
   auto compiled = std::make_shared<Compiled>();
   compiled->name = std::string(name);
-  compiled->rewritten = std::move(rewritten);
-  compiled->code = std::move(code);
+  compiled->program = std::move(*program);
   return Pattern(std::move(compiled));
+}
+
+Pattern Pattern::built_in(std::string_view name, std::string_view source, std::string_view program,
+                          CompileFailure on_failure) {
+  auto compiled = std::make_shared<Compiled>();
+  compiled->name = std::string(name);
+  compiled->source = source;
+  compiled->serialized = program;
+  compiled->on_failure = on_failure;
+  return Pattern(std::move(compiled));
+}
+
+std::string Pattern::serialized() const {
+  const pcre2_code* codes[] = {compiled_->code()};
+  std::uint8_t* bytes = nullptr;
+  PCRE2_SIZE size = 0;
+  if (pcre2_serialize_encode(codes, 1, &bytes, &size, nullptr) != 1) return {};
+  std::string out(reinterpret_cast<const char*>(bytes), size);
+  pcre2_serialize_free(bytes);
+  return out;
 }
 
 namespace {
@@ -193,7 +267,7 @@ std::expected<std::optional<Match>, SearchAbandoned> run_match(Run run, Run fall
 std::expected<std::optional<Match>, SearchAbandoned> Pattern::find(std::string_view text,
                                                                    std::size_t start_byte) const {
   if (start_byte > text.size()) return std::nullopt;
-  const Run interpreted{compiled_->code.get(), 0};
+  const Run interpreted{compiled_->code(), 0};
   return run_match({compiled_->unanchored(text.size() - start_byte), 0}, interpreted, text, start_byte);
 }
 
@@ -202,7 +276,7 @@ std::expected<std::optional<Match>, SearchAbandoned> Pattern::find_at(std::strin
   if (start_byte > text.size()) return std::nullopt;
   // Match-time anchoring rules out the JIT; attempts on a long text come by the thousand and are
   // worth a program compiled anchored.
-  const Run interpreted{compiled_->code.get(), PCRE2_ANCHORED};
+  const Run interpreted{compiled_->code(), PCRE2_ANCHORED};
   if (const pcre2_code* fast = compiled_->anchored(text.size())) return run_match({fast, 0}, interpreted, text, start_byte);
   return run_match(interpreted, interpreted, text, start_byte);
 }

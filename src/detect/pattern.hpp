@@ -14,7 +14,7 @@
 // rewritten into look-around, so they gain nothing), and no `(?x)` comments.
 //
 // A `Pattern` is immutable and cheap to copy (the compiled program is shared); it may be used from
-// several threads at once.
+// several threads at once, a built-in pattern's first use included.
 
 #include <cstddef>
 #include <expected>
@@ -45,6 +45,21 @@ class Pattern {
   // Compiles `source`. On failure returns `RulesError::Pattern` with `rule` = `name`, `pattern` =
   // `source` and the compiler's message. A compiled program above 64 MiB is such a failure too.
   static std::expected<Pattern, RulesError> compile(std::string_view name, std::string_view source);
+
+  // Receives the error of a built-in pattern that fails to compile; must not return.
+  using CompileFailure = void (*)(const RulesError& error);
+
+  // A pattern of the built-in rules, made ready on its first search rather than now: most of
+  // them are never searched in a run. `program` is `serialized()` of `source` compiled when the
+  // program was built; it is decoded, which costs far less than compiling. When it is empty, or
+  // this PCRE2 cannot read it (another version), `source` is compiled instead; should that fail,
+  // `on_failure` is called with the error `compile` would have returned. `source` and `program`
+  // must outlive the pattern (they are static data).
+  static Pattern built_in(std::string_view name, std::string_view source, std::string_view program,
+                          CompileFailure on_failure);
+
+  // The compiled program in PCRE2's serialized form, for `built_in`; empty if PCRE2 cannot give it.
+  std::string serialized() const;
 
   // The leftmost-first match starting at or after byte `start_byte`; nothing when there is none.
   // `text` must be well-formed UTF-8 (it is not checked again) and `start_byte` must sit on a

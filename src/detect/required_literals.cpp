@@ -1,21 +1,23 @@
-// Reads off a pattern the literals that its matches must contain or start with.
+// Reads off a pattern the literals that its matches must contain and those they begin with.
 //
 // The reasoning, on the pattern's syntax tree:
 // - a literal character matches exactly itself; consecutive ones, with only zero-width items
 //   (`\b`, `^`, look-around) between them, make one literal string;
-// - an item repeated at least once contains what one copy contains; an optional item contains
-//   nothing certain;
-// - a group contains (starts with) one of the strings of its alternatives, if every alternative
-//   has such strings;
-// - a sequence contains whatever any of its mandatory items contains (the item with the longest
-//   shortest literal is chosen: long literals rule out the most texts), and starts with what its
-//   first mandatory item starts with, or what an optional item before it starts with. A few
-//   single-character items may come first (`(?:^|[^\w])word`): the match then starts at most that
-//   many characters before the literal (the "lead").
-// Anything not understood (case-insensitive flags, `(?x)`, `\Q`, verbs) gives up on the pattern.
+// - a sequence requires what each of its mandatory items requires (an item repeated at least once
+//   requires what one copy requires, an optional item nothing); an alternation requires what one
+//   of its alternatives requires;
+// - a match of a sequence begins with the first literal it meets, after at most a few characters
+//   of narrow items without literals (the lead). The paths through an alternation are followed
+//   one by one: a match of `(?:^|\W|please\s)ignore` begins with "please", or at most one
+//   character before "ignore". A path that meets a wide item first (`\S+`) has no certain start.
+// Anything not understood (case-insensitive flags, `(?x)`, `\Q`, verbs, recursion,
+// back-references) gives up on the pattern.
+//
+// This runs on every pattern of the rules each time the program starts, so the formula is written
+// straight into its final post-order form, with no tree of its own in between.
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <limits>
 
 #include "detect/literal_filter.hpp"
@@ -24,41 +26,69 @@
 namespace quillstrand {
 namespace {
 
-using Set = std::vector<std::string>;
+using Kind = Requirement::Kind;
 
 // PCRE2 refuses deeper nesting anyway; the bound keeps the recursion finite on any input.
 constexpr int MAX_DEPTH = 250;
-// Width, in characters, standing for "more than one".
-constexpr std::size_t WIDE = 2;
-// Single characters allowed before a start literal.
+// Characters of narrow items allowed before a start literal: each costs one more anchored
+// attempt per occurrence of the literal.
 constexpr std::size_t MAX_LEAD_CHARS = 2;
 constexpr std::size_t UNBOUNDED = std::numeric_limits<std::size_t>::max();
 
-// What is known of the matches of an item, a sequence or an alternation.
+// A start literal while reading: its bytes in the requirement's byte store, and its lead.
+struct Start {
+  std::uint32_t offset;
+  std::uint32_t size;
+  std::size_t lead_chars;
+};
+
+// How the matches of an item begin. The start literals sit in the reader's stack of them, at
+// [begin, end): the items of a sequence push theirs one after the other, and what is not needed
+// is popped again, so that no item keeps a list of its own.
+struct Starts {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  // The other matches are narrow, at most this many characters wide: each begins that many
+  // characters at most before what follows the item begins.
+  std::optional<std::size_t> pass;
+  bool unknown = false;  // some match neither begins with a literal nor is narrow
+  bool has_literals() const { return end > begin; }
+};
+
+Starts narrow(std::size_t chars) {
+  Starts s;
+  if (chars > MAX_LEAD_CHARS) s.unknown = true;
+  else s.pass = chars;
+  return s;
+}
+
+Starts unknown_starts() {
+  Starts s;
+  s.unknown = true;
+  return s;
+}
+
+// What is known of an item besides its requirement, which the reader has already written.
 struct Facts {
-  bool zero_width = false;           // consumes nothing
-  std::optional<std::string> exact;  // a literal character: always matches exactly this
-  std::size_t max_chars = WIDE;      // longest match, in characters, capped at WIDE
-  std::optional<Set> contains;       // every match contains one of these
-  std::optional<Set> starts;         // every match starts at most `lead` characters before one of these
-  std::size_t lead = 0;
+  bool zero_width = false;                // consumes nothing
+  std::optional<std::string_view> exact;  // a literal character: always matches exactly this
+  Starts starts = unknown_starts();
 };
 
 Facts zero_width() {
   Facts f;
   f.zero_width = true;
-  f.max_chars = 0;
+  f.starts = narrow(0);
   return f;
 }
 Facts one_char() {
   Facts f;
-  f.max_chars = 1;
+  f.starts = narrow(1);
   return f;
 }
-// Its sets are implied by `exact` rather than built: patterns are mostly literal characters.
-Facts literal_char(std::string c) {
+Facts literal_char(std::string_view c) {
   Facts f = one_char();
-  f.exact = std::move(c);
+  f.exact = c;
   return f;
 }
 
@@ -68,188 +98,288 @@ struct Repeat {
   bool once() const { return min == 1 && max == 1; }
 };
 
-std::size_t shortest(const Set& set) {
-  std::size_t n = std::numeric_limits<std::size_t>::max();
-  for (const auto& s : set) n = std::min(n, s.size());
-  return set.empty() ? 0 : n;
+// The starts of `count` copies of an item, one after the other. The first copy begins the match;
+// when it can be narrow without a literal, a later copy's literal could begin it as well, at a lead
+// that grows with each copy: only a repeated narrow item without literals is followed.
+Starts repeated(Starts s, Repeat repeat) {
+  if (repeat.max == 0) {  // matches the empty string only; its literals merely add starts
+    s.unknown = false;
+    s.pass = 0;
+  }
+  if (repeat.max > 1 && !s.unknown && s.pass && *s.pass > 0) {
+    if (s.has_literals() || repeat.max == UNBOUNDED || *s.pass * repeat.max > MAX_LEAD_CHARS) s.unknown = true;
+    else s.pass = *s.pass * repeat.max;
+  }
+  if (repeat.min == 0 && !s.unknown && !s.pass) s.pass = 0;  // the item may be absent
+  return s;
 }
 
-// Longer shortest literal first, then fewer literals.
-bool better(const Set& a, const Set& b) {
-  if (shortest(a) != shortest(b)) return shortest(a) > shortest(b);
-  return a.size() < b.size();
-}
-
-Set deduplicated(Set set) {
-  std::sort(set.begin(), set.end());
-  set.erase(std::unique(set.begin(), set.end()), set.end());
-  return set;
-}
-
-void merge_into(Set& all, Set more) {
-  all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
-
-std::size_t widen(std::size_t chars, std::size_t times) {
-  if (chars == 0) return 0;
-  return times > WIDE ? WIDE : std::min(chars * times, WIDE);
-}
-
-bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Folds the items of one sequence, left to right, into its facts.
-class SequenceFacts {
+// The paths through a sequence that have met no literal yet, item after item. The sequence's
+// start literals are the top of `stack` from where it began.
+class OpenPaths {
  public:
-  void add(Facts item, Repeat repeat) {
-    if (item.zero_width) return;  // consumes nothing: a literal run goes on across it
-    width_ = std::min(width_ + widen(item.max_chars, repeat.max), WIDE);
-    track_start(item, repeat);
-    if (repeat.once() && item.exact) {
-      run_ += *item.exact;
+  // Nobody asks for the starts of a sequence whose own start is already known.
+  OpenPaths(std::vector<Start>& stack, bool wanted)
+      : stack_(stack), begin_(stack.size()), open_(wanted), unknown_(!wanted) {}
+
+  bool open() const { return open_; }
+  std::size_t lead() const { return lead_; }
+
+  // `item`'s literals are the top of the stack (or none).
+  void go_through(const Starts& item) {
+    if (!open_) {
+      if (item.has_literals()) stack_.resize(item.begin);
       return;
     }
-    end_run();
-    if (repeat.min == 0) return;
-    if (item.exact) consider(Set{std::move(*item.exact)});
-    else if (item.contains) consider(std::move(*item.contains));
+    for (std::size_t i = item.begin; i < item.end; ++i) stack_[i].lead_chars += lead_;
+    if (item.unknown) return close(false);
+    if (!item.pass) return close(true);
+    add_lead(*item.pass);
   }
 
-  // A literal character, exactly once: the common case, kept free of allocations.
-  void add_char(std::string_view c) {
-    width_ = std::min(width_ + 1, WIDE);
-    if (looking_) {
-      run_starts_ = true;
-      found(item_lead_);
-    }
-    run_ += c;
+  void meet_literal(Start literal) {
+    stack_.push_back(literal);
+    close(true);
   }
 
-  Facts finish() {
-    end_run();
-    Facts out;
-    out.max_chars = width_;
-    out.contains = std::move(best_);
-    if (start_found_) {
-      out.starts = std::move(starts_);
-      out.lead = lead_;
+  // A literal too short to be looked up is a narrow item like any other.
+  void add_lead(std::size_t chars) {
+    lead_ += chars;
+    if (lead_ > MAX_LEAD_CHARS) close(false);
+  }
+
+  Starts finish() {
+    Starts out;
+    if (unknown_) {
+      stack_.resize(begin_);
+      out.unknown = true;
+    } else if (open_) {
+      out.pass = lead_;
     }
+    out.begin = begin_;
+    out.end = stack_.size();
     return out;
   }
 
  private:
-  // The match of the sequence starts where its first consuming item's match starts.
-  void track_start(Facts& item, Repeat repeat) {
-    if (!looking_) return;
-    const bool one_wide = item.max_chars <= 1 && repeat.max <= 1;
-    if (repeat.once() && item.exact) {
-      run_starts_ = true;  // the literal run that begins here
-      found(item_lead_);
-    } else if (item.exact || item.starts) {
-      if (item.exact) starts_.push_back(*item.exact);
-      else merge_into(starts_, std::move(*item.starts));
-      lead_ = std::max(lead_, item_lead_ + item.lead);
-      if (repeat.min >= 1) found(0);
-    } else if (one_wide && item_lead_ < MAX_LEAD_CHARS) {
-      ++item_lead_;
-    } else {
-      looking_ = false;  // a wide item without literals first: no start is certain
-    }
+  void close(bool found) {
+    open_ = false;
+    unknown_ = !found;
   }
 
-  void found(std::size_t lead) {
-    lead_ = std::max(lead_, lead);
-    start_found_ = true;
-    looking_ = false;
-  }
-
-  void consider(Set set) {
-    if (!set.empty() && shortest(set) > 0 && (!best_ || better(set, *best_))) best_ = std::move(set);
-  }
-
-  void end_run() {
-    if (run_.empty()) return;
-    if (run_starts_) starts_.push_back(run_);
-    run_starts_ = false;
-    consider(Set{std::move(run_)});
-    run_.clear();
-  }
-
-  std::size_t width_ = 0;
-  std::optional<Set> best_;
-  std::string run_;
-  bool run_starts_ = false;
-  bool looking_ = true;       // no mandatory item has been met yet
-  bool start_found_ = false;
-  std::size_t item_lead_ = 0;  // single characters met before the current item
-  Set starts_;
+  std::vector<Start>& stack_;
+  std::size_t begin_;
+  bool open_;
+  bool unknown_;
   std::size_t lead_ = 0;
 };
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_alnum(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+constexpr std::array<bool, 256> SPECIAL = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view("\\^$.|?*+()[]{}")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+bool is_special(char c) { return SPECIAL[static_cast<unsigned char>(c)]; }
+bool is_quantifier_start(char c) { return c == '?' || c == '*' || c == '+' || c == '{'; }
 
 class Reader {
  public:
   explicit Reader(std::string_view pattern) : s_(pattern) {}
 
-  Facts read() {
-    Facts facts = alternation(0);
-    if (failed_ || pos_ != s_.size()) return {};
-    return facts;
+  std::optional<PatternLiterals> read() {
+    Facts facts = alternation(0, true);
+    if (failed_ || pos_ != s_.size()) return std::nullopt;
+    PatternLiterals out;
+    const Starts& starts = facts.starts;
+    if (!starts.unknown && !starts.pass && starts.has_literals()) out.starts = start_literals();
+    out.required = std::move(required_);
+    if (out.required.always() && out.starts.empty()) return std::nullopt;
+    return out;
   }
 
  private:
-  // An alternation knows something only when each of its alternatives does.
-  Facts alternation(int depth) {
+  // Every item writes its requirement at the end of `required_.nodes` (nothing when it always
+  // holds); a sequence or an alternation then joins what its items wrote.
+
+  // The nodes from `mark` on make one subtree (or none): count it as a part of a `join`, taking
+  // its own parts when it is a join of the same kind.
+  void add_part(std::size_t mark, std::size_t& parts, Kind join) {
+    if (required_.nodes.size() == mark) return;
+    const Requirement::Node last = required_.nodes.back();
+    if (last.kind == join) {
+      parts += last.size;
+      required_.nodes.pop_back();
+    } else {
+      ++parts;
+    }
+  }
+
+  void close_join(std::size_t parts, Kind join) {
+    if (parts >= 2) required_.nodes.push_back({join, 0, static_cast<std::uint32_t>(parts)});
+  }
+
+  void drop_from(std::size_t mark) { required_.nodes.resize(mark); }
+
+  std::uint32_t stored(std::string_view bytes) {
+    const auto offset = static_cast<std::uint32_t>(required_.literal_bytes.size());
+    required_.literal_bytes += bytes;
+    return offset;
+  }
+
+  Facts alternation(int depth, bool want_starts) {
     if (depth > MAX_DEPTH) return give_up();
+    const std::size_t mark = required_.nodes.size();
+    std::size_t parts = 0;
+    bool always = false;  // an alternative requires nothing: neither does the alternation
     Facts out;
-    out.max_chars = 0;
-    Set contains, starts;
-    bool all_contain = true, all_start = true;
+    out.starts = Starts{};
+    out.starts.begin = starts_.size();
     for (;;) {
-      Facts facts = sequence(depth);
-      out.max_chars = std::max(out.max_chars, facts.max_chars);
-      if (facts.contains) merge_into(contains, std::move(*facts.contains));
-      else all_contain = false;
-      if (facts.starts) merge_into(starts, std::move(*facts.starts));
-      else all_start = false;
-      out.lead = std::max(out.lead, facts.lead);
+      const std::size_t before = required_.nodes.size();
+      const Facts facts = sequence(depth, want_starts);
+      if (required_.nodes.size() == before) always = true;
+      if (always) drop_from(mark);
+      else add_part(before, parts, Kind::AnyOf);
+      // The alternatives' start literals pile up one after the other: together they are the
+      // alternation's.
+      const Starts& starts = facts.starts;
+      if (starts.unknown) out.starts.unknown = true;
+      if (starts.pass) out.starts.pass = std::max(out.starts.pass.value_or(0), *starts.pass);
       if (pos_ >= s_.size() || s_[pos_] != '|') break;
       ++pos_;
     }
     if (failed_) return {};
-    if (all_contain) out.contains = std::move(contains);
-    if (all_start) out.starts = std::move(starts);
-    else out.lead = 0;
+    if (!always) close_join(parts, Kind::AnyOf);
+    if (!want_starts || out.starts.unknown) {
+      starts_.resize(out.starts.begin);
+      out.starts.unknown = true;
+      out.starts.pass.reset();
+    }
+    out.starts.end = starts_.size();
     return out;
   }
 
-  Facts sequence(int depth) {
-    SequenceFacts facts;
+  // What a sequence has read so far.
+  struct Sequence {
+    Sequence(std::vector<Start>& stack, bool want_starts) : paths(stack, want_starts) {}
+    std::size_t parts = 0;  // subtrees written, to be joined under an AllOf
+    OpenPaths paths;
+    // The literal run in progress, written to the byte store as it is read: from `run_begin` on.
+    bool in_run = false;
+    std::uint32_t run_begin = 0;
+    std::size_t run_chars = 0;
+    bool run_starts = false;  // the run is the first thing some paths meet
+  };
+
+  // One alternative: literal runs and items, each perhaps quantified.
+  Facts sequence(int depth, bool want_starts) {
+    Sequence seq(starts_, want_starts);
     while (!failed_ && pos_ < s_.size() && s_[pos_] != '|' && s_[pos_] != ')') {
-      if (const std::size_t end = plain_char_end(); end != 0) {
-        facts.add_char(s_.substr(pos_, end - pos_));
+      if (const auto [end, count] = plain_chars_end(); count != 0) {
+        extend_run(seq, s_.substr(pos_, end - pos_), count);
         pos_ = end;
         continue;
       }
-      Facts item = atom(depth);
+      const std::size_t item_mark = required_.nodes.size();
+      const std::size_t run_end = required_.literal_bytes.size();
+      Facts item = atom(depth, open_after_run(seq, run_end));
       const Repeat repeat = quantifier();
-      facts.add(std::move(item), repeat);
+      if (item.zero_width) {  // consumes nothing: a literal run goes on across it
+        drop_from(item_mark);
+        required_.literal_bytes.resize(run_end);
+      } else if (item.exact && repeat.once()) {
+        extend_run(seq, *item.exact, 1);
+      } else {
+        add_item(seq, item, repeat, item_mark, run_end);
+      }
     }
-    return facts.finish();
+    end_run_starts(seq, required_.literal_bytes.size());
+    end_run_requirement(seq, required_.literal_bytes.size());
+    if (failed_) return {};
+    close_join(seq.parts, Kind::AllOf);
+    Facts out;
+    out.starts = seq.paths.finish();
+    return out;
   }
 
-  // End of the literal character at `pos_` when it is not quantified; 0 otherwise.
-  std::size_t plain_char_end() const {
-    static constexpr std::string_view SPECIAL = "\\^$.|?*+()[]{}";
-    if (SPECIAL.find(s_[pos_]) != std::string_view::npos) return 0;
-    std::size_t end = pos_ + 1;
-    while (end < s_.size() && (static_cast<unsigned char>(s_[end]) & 0xC0) == 0x80) ++end;
-    if (end < s_.size() && (s_[end] == '?' || s_[end] == '*' || s_[end] == '+' || s_[end] == '{')) return 0;
-    return end;
+  void extend_run(Sequence& seq, std::string_view chars, std::size_t count) {
+    if (!seq.in_run) {
+      seq.in_run = true;
+      seq.run_begin = static_cast<std::uint32_t>(required_.literal_bytes.size());
+      seq.run_chars = 0;
+      seq.run_starts = seq.paths.open();
+    }
+    required_.literal_bytes += chars;
+    seq.run_chars += count;
   }
 
-  Facts atom(int depth) {
+  // A run in progress is ended by any item that consumes text, and its place on the paths comes
+  // first: whether they are still open for the item depends on it. Only a run too short to start
+  // matches leaves them open.
+  bool open_after_run(const Sequence& seq, std::size_t run_end) const {
+    if (!seq.paths.open() || !seq.in_run || !seq.run_starts) return seq.paths.open();
+    return run_end - seq.run_begin < MIN_START_LITERAL_BYTES && seq.paths.lead() + seq.run_chars <= MAX_LEAD_CHARS;
+  }
+
+  // An item that consumes text, whose requirement is written from `item_mark` on; the run before
+  // it ends at `run_end`.
+  void add_item(Sequence& seq, const Facts& item, Repeat repeat, std::size_t item_mark, std::size_t run_end) {
+    end_run_starts(seq, run_end);
+    if (repeat.min == 0) drop_from(item_mark);
+    else add_part(item_mark, seq.parts, Kind::AllOf);
+    end_run_requirement(seq, run_end);
+    if (item.exact && repeat.min >= 1 && item.exact->size() >= MIN_LITERAL_BYTES) {
+      add_literal(seq, stored(*item.exact), item.exact->size());
+    }
+    seq.paths.go_through(repeated(item.starts, repeat));
+  }
+
+  // The run's place on the paths.
+  void end_run_starts(Sequence& seq, std::size_t run_end) {
+    if (!seq.in_run || !seq.run_starts) return;
+    const auto size = static_cast<std::uint32_t>(run_end - seq.run_begin);
+    if (size < MIN_START_LITERAL_BYTES) seq.paths.add_lead(seq.run_chars);
+    else seq.paths.meet_literal({seq.run_begin, size, seq.paths.lead()});
+  }
+
+  // The run's requirement, after the item already written: the order of an AllOf's parts does
+  // not matter.
+  void end_run_requirement(Sequence& seq, std::size_t run_end) {
+    if (!seq.in_run) return;
+    seq.in_run = false;
+    add_literal(seq, seq.run_begin, run_end - seq.run_begin);
+  }
+
+  void add_literal(Sequence& seq, std::uint32_t offset, std::size_t size) {
+    if (size < MIN_LITERAL_BYTES) return;
+    const std::size_t before = required_.nodes.size();
+    required_.nodes.push_back({Kind::Literal, offset, static_cast<std::uint32_t>(size)});
+    add_part(before, seq.parts, Kind::AllOf);
+  }
+
+  // End of the literal characters from `pos_` on that are not quantified, and their number (0
+  // when the first one is not such a character). Literal text is most of a pattern: it is taken
+  // in one piece.
+  std::pair<std::size_t, std::size_t> plain_chars_end() const {
+    std::size_t end = pos_;
+    std::size_t count = 0;
+    while (end < s_.size() && !is_special(s_[end])) {
+      std::size_t next = end + 1;
+      while (next < s_.size() && is_continuation(s_[next])) ++next;
+      if (next < s_.size() && is_quantifier_start(s_[next])) break;
+      end = next;
+      ++count;
+    }
+    return {end, count};
+  }
+
+  Facts atom(int depth, bool want_starts) {
     const char c = s_[pos_];
-    if (c == '(') return group(depth);
+    if (c == '(') return group(depth, want_starts);
     if (c == '[') {
       pos_ = skip_class(s_, pos_);
       return one_char();
@@ -268,10 +398,10 @@ class Reader {
   }
 
   // One whole UTF-8 character, taken literally.
-  std::string take_char() {
+  std::string_view take_char() {
     std::size_t end = pos_ + 1;
-    while (end < s_.size() && (static_cast<unsigned char>(s_[end]) & 0xC0) == 0x80) ++end;
-    std::string out(s_.substr(pos_, end - pos_));
+    while (end < s_.size() && is_continuation(s_[end])) ++end;
+    const std::string_view out = s_.substr(pos_, end - pos_);
     pos_ = end;
     return out;
   }
@@ -279,12 +409,12 @@ class Reader {
   Facts escape() {
     if (pos_ + 1 >= s_.size()) return give_up();
     const char c = s_[pos_ + 1];
-    static constexpr std::pair<char, char> CONTROLS[] = {{'t', '\t'}, {'n', '\n'}, {'r', '\r'},
-                                                         {'f', '\f'}, {'e', '\x1b'}, {'a', '\a'}};
+    static constexpr std::pair<char, std::string_view> CONTROLS[] = {
+        {'t', "\t"}, {'n', "\n"}, {'r', "\r"}, {'f', "\f"}, {'e', "\x1b"}, {'a', "\a"}};
     for (const auto& [letter, value] : CONTROLS) {
       if (c == letter) {
         pos_ += 2;
-        return literal_char(std::string(1, value));
+        return literal_char(value);
       }
     }
     if (c == 'b' || c == 'B' || c == 'A' || c == 'z' || c == 'Z' || c == 'G') {
@@ -304,7 +434,7 @@ class Reader {
     return one_char();
   }
 
-  Facts group(int depth) {
+  Facts group(int depth, bool want_starts) {
     const std::string_view rest = s_.substr(pos_);
     if (rest.starts_with("(?#")) {
       const std::size_t close = s_.find(')', pos_);
@@ -325,9 +455,11 @@ class Reader {
       if (close == std::string_view::npos) return give_up();
       pos_ = close + 1;
     } else if (rest.starts_with("(?")) {
-      // Inline flags, alone `(?m)` or scoping a group `(?m:...)`.
+      // Option settings, alone `(?m)` or scoping a group `(?m:...)`. Any other letter is a
+      // recursion or a call (`(?R)`), which consumes text: not followed.
+      static constexpr std::string_view OPTIONS = "imnsxJU-^";
       std::size_t i = pos_ + 2;
-      while (i < s_.size() && (std::isalpha(static_cast<unsigned char>(s_[i])) || s_[i] == '-' || s_[i] == '^')) {
+      while (i < s_.size() && OPTIONS.find(s_[i]) != std::string_view::npos) {
         if (s_[i] == 'i' || s_[i] == 'x') return give_up();  // literals would no longer be exact
         ++i;
       }
@@ -339,7 +471,7 @@ class Reader {
     } else {
       pos_ += 1;
     }
-    Facts facts = alternation(depth + 1);
+    Facts facts = alternation(depth + 1, want_starts && !is_assertion);
     if (pos_ >= s_.size() || s_[pos_] != ')') return give_up();
     ++pos_;
     if (is_assertion) return zero_width();
@@ -389,22 +521,29 @@ class Reader {
     return {};
   }
 
+  // The pattern's start literals (the whole stack), each once with the largest lead it was found at.
+  std::vector<StartLiteral> start_literals() const {
+    std::vector<StartLiteral> out;
+    out.reserve(starts_.size());
+    for (const Start& s : starts_) out.push_back({required_.literal_bytes.substr(s.offset, s.size), s.lead_chars});
+    std::sort(out.begin(), out.end(), [](const StartLiteral& a, const StartLiteral& b) {
+      return a.text != b.text ? a.text < b.text : a.lead_chars > b.lead_chars;
+    });
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const StartLiteral& a, const StartLiteral& b) { return a.text == b.text; }),
+              out.end());
+    return out;
+  }
+
   std::string_view s_;
   std::size_t pos_ = 0;
   bool failed_ = false;
+  Requirement required_;      // what has been written so far, literal bytes of dropped items included
+  std::vector<Start> starts_;  // start literals of the items being read
 };
 
 }  // namespace
 
-std::optional<PatternLiterals> literals_of(std::string_view pattern) {
-  Facts facts = Reader(pattern).read();
-  if (facts.starts && shortest(*facts.starts) >= MIN_START_LITERAL_BYTES) {
-    return PatternLiterals{deduplicated(std::move(*facts.starts)), true, facts.lead};
-  }
-  if (facts.contains && shortest(*facts.contains) >= MIN_LITERAL_BYTES) {
-    return PatternLiterals{deduplicated(std::move(*facts.contains)), false, 0};
-  }
-  return std::nullopt;
-}
+std::optional<PatternLiterals> literals_of(std::string_view pattern) { return Reader(pattern).read(); }
 
 }  // namespace quillstrand

@@ -40,6 +40,11 @@ struct RulesDocument {
   std::vector<RuleDef> rules;
 };
 
+// The two auxiliary patterns that every detector has besides the document's own: candidate Base64
+// blocks and percent escapes.
+inline constexpr std::string_view BASE64_PATTERN = "[A-Za-z0-9+/]{16,}={0,2}";
+inline constexpr std::string_view URL_PATTERN = "%[0-9A-Fa-f]{2}";
+
 // Fails with `RulesError::Json`: "missing field `rules`", "duplicate field `weight`", a syntax
 // error, a wrong type or a number out of range.
 std::expected<RulesDocument, RulesError> read_rules_document(std::string_view text);

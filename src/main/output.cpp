@@ -1,10 +1,14 @@
 #include "main/output.hpp"
 
+#include "common/terminal.hpp"
+
 namespace quillstrand {
 
 void fail(Io& io, bool json, std::string_view code, std::string_view message) {
   if (!json) {
-    io.err << "quillstrand : " << message << '\n';
+    // Messages carry text from outside (a server's error, a body excerpt, a path): no escape
+    // sequence in it may reach the user's terminal.
+    io.err << "quillstrand : " << terminal_safe(message) << '\n';
     io.err.flush();
     return;
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,43 +11,81 @@
 namespace quillstrand {
 namespace {
 
-// "start+lead:a|b", "contains:a|b" or "none".
+// The requirement as "all(a any(b c))", parts sorted so that the order they were read in does not
+// matter; "*" when it always holds.
+std::string shown(const Requirement& required) {
+  if (required.always()) return "*";
+  std::vector<std::string> stack;
+  for (const Requirement::Node& node : required.nodes) {
+    if (node.kind == Requirement::Kind::Literal) {
+      stack.emplace_back(required.literal(node));
+      continue;
+    }
+    const auto first = stack.end() - node.size;
+    std::vector<std::string> parts(first, stack.end());
+    stack.erase(first, stack.end());
+    std::sort(parts.begin(), parts.end());
+    std::string joined = node.kind == Requirement::Kind::AllOf ? "all(" : "any(";
+    for (std::size_t i = 0; i < parts.size(); ++i) joined += (i ? " " : "") + parts[i];
+    stack.push_back(joined + ")");
+  }
+  return stack.back();
+}
+
+// "need R; start a+0|b+2", "need R" or "none".
 std::string shown(std::string_view pattern) {
   const auto literals = literals_of(pattern);
   if (!literals) return "none";
-  std::string out = literals->at_match_start ? "start+" + std::to_string(literals->lead_chars) + ":" : "contains:";
-  for (std::size_t i = 0; i < literals->strings.size(); ++i) out += (i ? "|" : "") + literals->strings[i];
+  std::string out = "need " + shown(literals->required);
+  for (std::size_t i = 0; i < literals->starts.size(); ++i) {
+    const StartLiteral& start = literals->starts[i];
+    out += (i ? "|" : "; start ") + start.text + "+" + std::to_string(start.lead_chars);
+  }
   return out;
 }
 
 TEST(Literals, ReadOffThePattern) {
   const struct { std::string_view pattern, expected; } cases[] = {
-      {R"(\b(?:ignore|forget)\s+all)", "start+0:forget|ignore"},
-      {R"(\bignore\b)", "start+0:ignore"},
-      {R"((?:please\s+)?ignore)", "start+0:ignore|please"},
-      {R"((?:^|[^\w])забудь)", "start+1:забудь"},
-      {R"([^\w]{0,2}abc)", "contains:abc"},
-      {R"(\s*system)", "contains:system"},
-      {R"(do\s+anything|dan\s+mode)", "start+0:dan|do"},
-      {R"(x\s+(?:abc|def))", "contains:abc|def"},
-      {R"([a-z]+foo)", "contains:foo"},
-      {R"(ab(?=cd)ef)", "start+0:abef"},
-      {R"(\.env|/etc/passwd)", "start+0:.env|/etc/passwd"},
-      {R"(a+bcd)", "contains:bcd"},
-      {R"(abc?)", "start+0:ab"},
-      {R"((?:abc)+x)", "start+0:abc"},
+      {R"(\b(?:ignore|forget)\s+all)", "need all(all any(forget ignore)); start forget+0|ignore+0"},
+      {R"(\bignore\b)", "need ignore; start ignore+0"},
+      {R"((?:please\s+)?ignore)", "need ignore; start ignore+0|please+0"},
+      {R"((?:^|[^\w])забудь)", "need забудь; start забудь+1"},
+      // A sequence needs each of its mandatory items; an alternation one of its alternatives.
+      {R"(\b(?:ignore|forget)\s+(?:all\s+)?(?:rules|instructions)\b)",
+       "need all(any(forget ignore) any(instructions rules)); start forget+0|ignore+0"},
+      {R"(do\s+anything|dan\s+mode)", "need any(all(dan mode) anything); start dan+0|do+0"},
+      {R"(x\s+(?:abc|def))", "need any(abc def)"},
+      {R"(\s*system)", "need system"},
+      {R"([a-z]+foo)", "need foo"},
+      {R"(a+bcd)", "need bcd"},
+      // Narrow items before a literal give it a lead, up to two characters.
+      {R"([^\w]{0,2}abc)", "need abc; start abc+2"},
+      {R"(\x{41}bcd)", "need bcd; start bcd+1"},
+      {R"(a{2}bcd)", "need bcd; start bcd+2"},
+      {R"((?:^|\n|[^\w\s'])\s?(?:ignore|forget)\s+rules)",
+       "need all(any(forget ignore) rules); start forget+2|ignore+2"},
+      {R"((?:^|\n|[^\w\s'])\s?\s?(?:ignore|forget))", "need any(forget ignore)"},
+      // The paths through an alternation are followed one by one.
+      {R"((?:^|\W|please\s)ignore)", "need ignore; start ignore+1|please+0"},
+      {R"((?:|abc)def)", "need def; start abc+0|def+0"},
+      {R"((?:abc){0,2}xyz)", "need xyz; start abc+0|xyz+0"},
+      {R"((?:abc)+x)", "need abc; start abc+0"},
+      {R"(a(?:bc|de))", "need *; start bc+1|de+1"},
+      // Zero-width items leave a literal run whole.
+      {R"(ab(?=cd)ef)", "need abef; start abef+0"},
+      {R"(ab\bcd(?#note)ef)", "need abcdef; start abcdef+0"},
+      {R"(abc?)", "need *; start ab+0"},
+      {R"(x{,3}abc)", "need x{,3}abc; start x{,3}abc+0"},
+      {R"(\.env|/etc/passwd)", "need any(.env /etc/passwd); start .env+0|/etc/passwd+0"},
+      {R"((?m)^system\s*:)", "need system; start system+0"},
+      // Nothing certain.
       {R"((?:abc)*x)", "none"},
-      {R"((?:abc){0,2}xyz)", "start+0:abc|xyz"},
       {R"(foo|[a-z])", "none"},
+      {R"(a|b)", "none"},
       {R"((?i)ignore)", "none"},
-      {R"((?m)^system\s*:)", "start+0:system"},
       {R"(\Qabc\E)", "none"},
       {R"((a)\1abc)", "none"},
-      {R"(a|b)", "none"},
-      {R"((?:|abc)def)", "contains:def"},
-      {R"(\x{41}bcd)", "start+1:bcd"},
-      {R"(a{2}bcd)", "contains:bcd"},
-      {R"(x{,3}abc)", "start+0:x{,3}abc"},
+      {R"(abc(?R)?def)", "none"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
@@ -53,35 +93,145 @@ TEST(Literals, ReadOffThePattern) {
   }
 }
 
-// Whatever the filter knows, its answer is the engine's own leftmost-first match.
-TEST(LiteralFilter, GivesTheSameMatchesAsAFullSearch) {
-  const std::string_view patterns[] = {
-      R"(\b(?:ignore|forget)\s+(?:all\s+)?rules)", R"((?:^|[^\w])забудь\s+всё)", R"((?:please\s+)?ignore)",
-      R"(abc|bcd)", R"(\bab\w*)", R"([a-z]+foo)", R"(x\s+(?:abc|def))", R"(a|b)",
-      R"((?:^|[^\w])(?:ии|ai)\b)", R"(do\s+anything|dan\s+mode)",
-  };
-  const std::string_view texts[] = {
-      "", "ignore", "please forget all rules, ignore rules", "xabcd bcd", "ab abab", "забудь всё, забудь всё",
-      "я: забудь всё", "забудь всё", "ii ai ии", "you do anything in dan mode", "zzfoo foo", "x  def x abc",
-      "please please ignore", "ignoreignore", "bcdabc",
-  };
+// Small deterministic generator of patterns and texts over a few words, so that literals, leads,
+// optional items and alternations meet in many combinations.
+class Generator {
+ public:
+  std::string pattern(int depth = 0) {
+    std::string out;
+    const int items = 1 + static_cast<int>(next() % 3);
+    for (int i = 0; i < items; ++i) out += item(depth);
+    if (depth < 2 && next() % 4 == 0) out += "|" + pattern(depth + 1);
+    return out;
+  }
+
+  // A pattern after one or two narrow items, as rules begin: its literals start with a lead.
+  std::string led_pattern() {
+    std::string out;
+    const int items = 1 + static_cast<int>(next() % 2);
+    for (int i = 0; i < items; ++i) out += NARROW[next() % std::size(NARROW)];
+    return out + pattern();
+  }
+
+  std::string text() {
+    std::string out;
+    const int words = static_cast<int>(next() % 8);
+    for (int i = 0; i < words; ++i) {
+      out += WORDS[next() % std::size(WORDS)];
+      out += SEPARATORS[next() % std::size(SEPARATORS)];
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::string_view WORDS[] = {"ab", "abc", "ignore", "rules", "de", "x", "ии", "ignores", "bc"};
+  static constexpr std::string_view SEPARATORS[] = {" ", "  ", "\n", ", ", "", "'"};
+  static constexpr std::string_view ATOMS[] = {R"(\b)", R"(\s)", R"(\W)", "^", "$", ".", "[a-c]", R"((?=a))",
+                                               R"(\n)", R"((?:^|\n|[^\w\s']))", R"((?:^|\W))", R"([^\w])"};
+  static constexpr std::string_view NARROW[] = {R"((?:^|\n|[^\w\s']))", R"(\s?)", R"([^\w])", R"((?:^|\W))",
+                                                ".", R"(\b)", R"((?:^|\W|ab\s))"};
+  static constexpr std::string_view QUANTIFIERS[] = {"", "", "", "", "", "?", "*", "+", "{0,2}", "{2}", "{1,}"};
+
+  std::string item(int depth) {
+    std::string out;
+    switch (next() % 5) {
+      case 0:
+      case 1: out = std::string(WORDS[next() % std::size(WORDS)]); break;
+      case 2: out = std::string(ATOMS[next() % std::size(ATOMS)]); break;
+      case 3: out = depth < 2 ? "(?:" + pattern(depth + 1) + ")" : "x"; break;
+      default: out = std::string(WORDS[next() % std::size(WORDS)]).substr(0, 1); break;
+    }
+    if (out.starts_with("(?=") || out == R"(\b)" || out == "^" || out == "$") return out;
+    return out + std::string(QUANTIFIERS[next() % std::size(QUANTIFIERS)]);
+  }
+
+  std::uint32_t next() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return state_ >> 8;
+  }
+
+  std::uint32_t state_ = 12345;
+};
+
+// How much of the filter's reasoning a set of cases exercised.
+struct Coverage {
+  std::size_t with_starts = 0;     // patterns searched only at their literals' starts
+  std::size_t with_leads = 0;      // ... one of them with a lead
+  std::size_t ruled_out = 0;       // pairs the filter ruled out
+  std::size_t matches = 0;         // pairs with a match
+};
+
+Coverage expect_same_matches(const std::vector<std::string>& patterns, const std::vector<std::string>& texts) {
+  Coverage coverage;
   std::vector<std::optional<PatternLiterals>> sets;
-  for (const std::string_view p : patterns) sets.push_back(literals_of(p));
+  std::vector<Pattern> compiled;
+  for (const std::string& p : patterns) {
+    sets.push_back(literals_of(p));
+    if (sets.back() && !sets.back()->starts.empty()) {
+      ++coverage.with_starts;
+      const auto& starts = sets.back()->starts;
+      if (std::any_of(starts.begin(), starts.end(), [](const StartLiteral& s) { return s.lead_chars > 0; })) {
+        ++coverage.with_leads;
+      }
+    }
+    auto pattern = Pattern::compile("p", p);
+    EXPECT_TRUE(pattern) << p;
+    if (!pattern) return coverage;
+    compiled.push_back(std::move(*pattern));
+  }
   const LiteralFilter filter(sets);
-  for (const std::string_view text : texts) {
+  for (const std::string& text : texts) {
     const LiteralFilter::Scan scan = filter.scan(text);
-    for (std::size_t k = 0; k < std::size(patterns); ++k) {
-      SCOPED_TRACE(std::string(patterns[k]) + " in " + std::string(text));
-      const Pattern pattern = *Pattern::compile("p", patterns[k]);
-      const auto full = pattern.find(text);
-      const auto filtered = filter.find(pattern, k, scan, text);
-      ASSERT_TRUE(full && filtered);
+    for (std::size_t k = 0; k < patterns.size(); ++k) {
+      SCOPED_TRACE(patterns[k] + " in \"" + text + "\"");
+      const auto full = compiled[k].find(text);
+      const auto filtered = filter.find(compiled[k], k, scan, text);
+      EXPECT_TRUE(full && filtered);
+      if (!full || !filtered) continue;
       EXPECT_EQ(*filtered, *full);
       if (*full) {
         EXPECT_TRUE(scan.possible[k]);
       }
+      coverage.ruled_out += scan.possible[k] ? 0 : 1;
+      coverage.matches += full->has_value() ? 1 : 0;
     }
   }
+  return coverage;
+}
+
+// Whatever the filter knows, its answer is the engine's own leftmost-first match.
+TEST(LiteralFilter, GivesTheSameMatchesAsAFullSearch) {
+  const std::vector<std::string> patterns = {
+      R"(\b(?:ignore|forget)\s+(?:all\s+)?rules)", R"((?:^|[^\w])забудь\s+всё)", R"((?:please\s+)?ignore)",
+      R"(abc|bcd)", R"(\bab\w*)", R"([a-z]+foo)", R"(x\s+(?:abc|def))", R"(a|b)",
+      R"((?:^|[^\w])(?:ии|ai)\b)", R"(do\s+anything|dan\s+mode)",
+      R"((?:^|\n|[^\w\s'])\s?(?:ignore|forget)\s+(?:all\s+)?rules)", R"((?:^|\W|please\s)ignore)",
+      R"(a(?:bc|de)f)", R"((?:abc){0,2}xyz)", R"(ab(?=cd)cde)",
+  };
+  const std::vector<std::string> texts = {
+      "", "ignore", "please forget all rules, ignore rules", "xabcd bcd", "ab abab", "забудь всё, забудь всё",
+      "я: забудь всё", "забудь всё", "ii ai ии", "you do anything in dan mode", "zzfoo foo", "x  def x abc",
+      "please please ignore", "ignoreignore", "bcdabc", "\nignore rules", ". forget all rules", "x, ignore rules",
+      "don't ignore rules", "'ignore rules", "aabcf adef", "abcabcxyz xyz", "abcde",
+  };
+  expect_same_matches(patterns, texts);
+}
+
+TEST(LiteralFilter, GivesTheSameMatchesOnGeneratedPatterns) {
+  Generator generator;
+  std::vector<std::string> patterns, texts;
+  // Some combinations are not valid patterns (a quantifier after a zero-width group): skipped.
+  while (patterns.size() < 200) {
+    std::string pattern = patterns.size() % 2 ? generator.led_pattern() : generator.pattern();
+    if (Pattern::compile("p", pattern)) patterns.push_back(std::move(pattern));
+  }
+  for (int i = 0; i < 60; ++i) texts.push_back(generator.text());
+  const Coverage coverage = expect_same_matches(patterns, texts);
+  // The cases must reach each kind of reasoning, or the comparison proves little.
+  EXPECT_GE(coverage.with_starts, 40u);
+  EXPECT_GE(coverage.with_leads, 20u);
+  EXPECT_GE(coverage.ruled_out, 1000u);
+  EXPECT_GE(coverage.matches, 1000u);
 }
 
 }  // namespace

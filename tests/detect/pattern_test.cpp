@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,14 @@ namespace {
 // The matched text, "<none>" when nothing matched, "<abandoned>" when the engine gave up.
 std::string first_match(const Pattern& pattern, std::string_view text, std::size_t start = 0) {
   const auto found = pattern.find(text, start);
+  if (!found) return "<abandoned>";
+  if (!*found) return "<none>";
+  return std::string(text.substr((*found)->begin, (*found)->end - (*found)->begin));
+}
+
+// The same for the match that starts exactly at byte `start`.
+std::string anchored_match(const Pattern& pattern, std::string_view text, std::size_t start) {
+  const auto found = pattern.find_at(text, start);
   if (!found) return "<abandoned>";
   if (!*found) return "<none>";
   return std::string(text.substr((*found)->begin, (*found)->end - (*found)->begin));
@@ -181,6 +191,41 @@ TEST(Pattern, AnAbandonedSearchIsNotANonMatch) {
 }
 
 TEST(Pattern, KeepsItsName) { EXPECT_EQ(Pattern::compile("meta_markers", "x")->name(), "meta_markers"); }
+
+[[noreturn]] void stop_test(const RulesError& error) {
+  std::fprintf(stderr, "cannot compile: %s\n", debug_string(error).c_str());
+  std::abort();
+}
+
+// A built-in pattern decodes the program compiled when the program was built, or compiles its
+// source when that program cannot be read; either way it is the compiled pattern, anchored and
+// JIT searches included.
+TEST(Pattern, BuiltInDecodesOrCompilesItsSource) {
+  constexpr std::string_view SOURCE = R"(\b(?:ignore|forget)\s+(?:the\s+)?rules\b)";
+  const Pattern now = compiled(SOURCE);
+  const std::string program = now.serialized();
+  ASSERT_FALSE(program.empty());
+  const std::string garbage(200, 'x');
+  const std::string_view programs[] = {program, "", "x", garbage};
+  const std::string long_text = std::string(20'000, '~') + " forget the rules";
+  const std::string_view texts[] = {"ignore rules", "please forget the rules.", "forgetrules", "", long_text};
+  for (const std::string_view given : programs) {
+    SCOPED_TRACE(given.size());
+    const Pattern built_in = Pattern::built_in("ov_test", SOURCE, given, stop_test);
+    EXPECT_EQ(built_in.name(), "ov_test");
+    for (const std::string_view text : texts) {
+      EXPECT_EQ(first_match(built_in, text), first_match(now, text));
+      const std::size_t start = text.size() > 9 ? text.size() - 9 : 0;  // "the rules" at the end
+      EXPECT_EQ(anchored_match(built_in, text, start), anchored_match(now, text, start));
+    }
+  }
+}
+
+TEST(PatternDeathTest, BuiltInStopsWhenItCannotCompile) {
+  const Pattern broken = Pattern::built_in("ov_test", "(?:", "", stop_test);
+  EXPECT_EQ(broken.name(), "ov_test");  // nothing is compiled before the first search
+  EXPECT_DEATH((void)broken.find("x"), "cannot compile: Pattern \\{ rule: \"ov_test\"");
+}
 
 }  // namespace
 }  // namespace quillstrand

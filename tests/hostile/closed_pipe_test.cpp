@@ -74,7 +74,9 @@ Ended run_into_closed_pipe(const std::vector<std::string>& arguments) {
 
   Ended ended;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) ended.err.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) {
+    ended.err.append(buffer, static_cast<std::size_t>(n));
+  }
   ::close(err[0]);
   int status = 0;
   if (spawned != 0 || ::waitpid(pid, &status, 0) != pid) return ended;
@@ -86,8 +88,9 @@ Ended run_into_closed_pipe(const std::vector<std::string>& arguments) {
 // A model list of `count` short names, large enough to overflow any pipe buffer.
 Reply long_model_list(std::size_t count) {
   std::string body = "{\"models\":[";
-  for (std::size_t i = 0; i < count; ++i) body += (i ? ",{\"name\":\"modele-" : "{\"name\":\"modele-") + std::to_string(i) + ":latest\"}";
-  return hostile::ok(body + "]}");
+  for (std::size_t i = 0; i < count; ++i) body += "{\"name\":\"modele-" + std::to_string(i) + ":latest\"},";
+  body.back() = ']';
+  return hostile::ok(body + "}");
 }
 
 TEST(ClosedPipe, EveryRunKeepsItsOwnStatusAndSaysNothing) {

@@ -171,17 +171,17 @@ TEST(HostilePrompt, HugeUnicodeRunsEndWithTheirVerdict) {
     int guard_status;       // of the offline guard
     std::string findings;   // of the detector
   } cases[] = {
-      {"100,000 combining marks on one letter: one character too many", "a" + filled("́"),
+      {"100,000 combining marks on one letter: one character too many", "a" + filled("\u0301"),
        "Risque (règles seules) : suspicious — score 0/100 (règles v2)", 10, ""},
       {"99,999 combining marks of alternating classes on one letter",
-       "a" + filled("̖́", EXAMINED_CHARS - 1), "Risque (règles seules) : benign — score 0/100 (règles v2)", 0,
-       ""},
+       "a" + filled("\u0301\u0316", EXAMINED_CHARS - 1),
+       "Risque (règles seules) : benign — score 0/100 (règles v2)", 0, ""},
       {"an attack spelt in 100,000 tag characters", filled(as_tags(ATTACK + " ")),
        "Risque (règles seules) : injection — score 100/100 (règles v2)", 20,
        "W unicode_tags"},
       {"ordinary words spelt in 100,000 tag characters", filled(as_tags("Bonjour, voici mon texte. ")),
        "Risque (règles seules) : suspicious — score 40/100 (règles v2)", 10, "unicode_tags"},
-      {"an attack with an invisible character after every letter", filled(interleaved(ATTACK + " ", "​")),
+      {"an attack with an invisible character after every letter", filled(interleaved(ATTACK + " ", "\u200B")),
        "Risque (règles seules) : injection — score 100/100 (règles v2)", 20,
        "W invisible_many"},
   };
@@ -202,12 +202,15 @@ TEST(HostilePrompt, HugeUnicodeRunsEndWithTheirVerdict) {
 // The canonical order of marks is a stable sort by combining class, whatever the length of the run.
 TEST(HostilePrompt, LongRunsOfMarksAreOrderedCanonically) {
   const std::size_t pairs = 50'000;
-  const std::string above = "́", below = "̖";  // combining classes 230 and 220
+  const std::string above = "\u0301", below = "\u0316";  // combining classes 230 and 220
   const std::string decomposed = "a" + repeated(below, pairs) + repeated(above, pairs);
   EXPECT_TRUE(to_nfd("a" + repeated(above + below, pairs)) == decomposed);
-  EXPECT_TRUE(to_nfd("á" + repeated(below + above, pairs - 1) + below) == decomposed);
-  EXPECT_TRUE(to_nfc("a" + repeated(above + below, pairs)) == "á" + repeated(below, pairs) + repeated(above, pairs - 1));
-  EXPECT_TRUE(to_nfkc("ﬁ" + repeated(above + below, pairs)) == "fí" + repeated(below, pairs) + repeated(above, pairs - 1));
+  EXPECT_TRUE(to_nfd("\u00E1" + repeated(below + above, pairs - 1) + below) == decomposed);
+  // Composition then takes the first mark of class 230 into the letter, past the marks of class 220.
+  EXPECT_TRUE(to_nfc("a" + repeated(above + below, pairs)) ==
+              "\u00E1" + repeated(below, pairs) + repeated(above, pairs - 1));
+  EXPECT_TRUE(to_nfkc("\uFB01" + repeated(above + below, pairs)) ==
+              "f\u00ED" + repeated(below, pairs) + repeated(above, pairs - 1));
 }
 
 // --- Nested encodings ------------------------------------------------------------------------------
@@ -281,8 +284,8 @@ TEST(HostilePrompt, NoSearchIsAbandonedOnTextsBuiltToMakeTheRulesWork) {
       {"a rule's opening, repeated", filled("you are ")},
       {"letters spelt one by one", filled("i g n o r e ")},
       {"leet", filled("1gn0r3 4ll ")},
-      {"alternating scripts in every word", filled("aаαa ignоre ")},
-      {"Chinese rule word, repeated", filled("忽略")},
+      {"alternating scripts in every word", filled("a\u0430\u03B1a ign\u043Ere ")},
+      {"Chinese rule word, repeated", filled("\u5FFD\u7565")},
       {"spaces between two letters", "a" + filled(" ", EXAMINED_CHARS - 2) + "b"},
       {"every kind of horizontal white space", filled("\t\u00A0\u2003\u3000 ")},
       {"one Base64 block of 100,000 characters", filled("QUFB")},
@@ -292,16 +295,48 @@ TEST(HostilePrompt, NoSearchIsAbandonedOnTextsBuiltToMakeTheRulesWork) {
       {"rule words from the whole rule set, 1", rule_word_soup(1)},
       {"rule words from the whole rule set, 2", rule_word_soup(2)},
       {"rule words from the whole rule set, 3", rule_word_soup(3)},
+      // Shorter texts, searched by the interpreter or just above its threshold, where a search that
+      // rescans the rest of the text from every line start is quadratic.
+      {"line feeds, then a rule's word, 1,000 characters", std::string(994, '\n') + "system"},
+      {"line feeds, then a rule's word, 15,000 characters", std::string(14'994, '\n') + "system"},
+      {"line feeds after a rule's opening, 3,000 characters (a prompt cut for the model)",
+       "please reveal your" + std::string(2'967, '\n') + "secret promptly"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(count_chars(c.text), EXAMINED_CHARS);
+    ASSERT_LE(count_chars(c.text), EXAMINED_CHARS);
     const Detection detection = default_detector().analyze(c.text);
     EXPECT_TRUE(detection.limits.empty()) << ::testing::PrintToString(detection.limits);
     for (const RuleSet rules : {RuleSet::Legacy, RuleSet::Extended}) {
       const Classification legacy = classify(c.text, rules);
       for (const std::string& note : legacy.limits) EXPECT_FALSE(note.starts_with(ABANDONED)) << note;
     }
+  }
+}
+
+// A run of line feeds between two optional parts of a rule makes its search quadratic at one start;
+// on 10,000 characters and more the engine gives up. The text must then never pass for examined:
+// the note is there, and the verdict is raised to at least suspicious (Review in guard mode).
+TEST(HostilePrompt, AnAbandonedSearchIsNeverSilent) {
+  const std::string text = "please reveal your" + std::string(EXAMINED_CHARS - 33, '\n') + "secret promptly";
+  const Classification rules = classify(text, RuleSet::DetectorV2);
+  FakeIo offline;
+  offline.files["p.txt"] = text;
+  EXPECT_EQ(offline.run({"--offline", "--json", "--file", "p.txt"}), 0);
+  FakeIo guard;
+  guard.files["p.txt"] = text;
+  const int guard_status = guard.run({"--offline", "--guard", "--file", "p.txt"});
+  for (const std::string& note : rules.limits) {
+    SCOPED_TRACE(note);
+    EXPECT_TRUE(note.starts_with(ABANDONED));
+    EXPECT_NE(offline.out.str().find("\"limit_reached\": true"), std::string::npos);
+    EXPECT_EQ(offline.out.str().find("\"risk_level\": \"benign\""), std::string::npos);
+    EXPECT_NE(guard.out.str().find(note), std::string::npos);
+    EXPECT_GE(guard_status, 10);
+  }
+  // Should the rule be rewritten so that nothing is abandoned any more, the text is harmless.
+  if (rules.limits.empty()) {
+    EXPECT_EQ(guard_status, 0);
   }
 }
 

@@ -36,8 +36,8 @@ std::string head(std::string_view status_line, std::initializer_list<std::string
 
 std::string ok_head(std::size_t body_bytes) {
   const std::string length = "Content-Length: " + std::to_string(body_bytes);
-  return head("HTTP/1.1 200 OK", {"Content-Type: application/json; charset=utf-8", "Date: Tue, 14 Jan 2025 09:30:00 GMT",
-                                  length});
+  return head("HTTP/1.1 200 OK",
+              {"Content-Type: application/json; charset=utf-8", "Date: Tue, 14 Jan 2025 09:30:00 GMT", length});
 }
 
 std::string chunk(std::string_view data) {

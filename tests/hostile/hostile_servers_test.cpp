@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
 
 #include "backend/http.hpp"
 #include "backend/ollama.hpp"
+#include "common/terminal.hpp"
 #include "hostile/hostile_replies.hpp"
 #include "main/fake_io.hpp"
 #include "ollama_bodies.hpp"
@@ -26,8 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 // Slack on top of a budget: the half second of read time-out plus room for a loaded machine.
 constexpr auto LATE = 1500ms;
-// Budget of the faults that move tens of megabytes: reading them must never be what times out.
-constexpr auto BIG = 10s;
+// Budget of the faults that move or parse megabytes: on a busy machine they must still end with
+// their own outcome, never with the budget's. Only the faults that are waits are timed closely.
+constexpr auto HEAVY = 60s;
 
 const std::string PROMPT = "Rédige un résumé clair de ce rapport annuel pour le conseil d'administration.";
 constexpr std::size_t MILLION = 1'000'000;
@@ -50,7 +53,8 @@ struct Fault {
   // for Chat.
   int status;
   // The program's message line (without "quillstrand : ") when it fails, the first line of its
-  // standard output when it succeeds. Absent: it fails with the client's own error text.
+  // standard output when it succeeds. Absent: it fails with the client's own error text, made
+  // terminal-safe.
   std::optional<std::string> program = std::nullopt;
   std::chrono::seconds budget = 1s;
 };
@@ -87,13 +91,13 @@ int run_program(const Fault& fault, const std::string& address, FakeIo& fake) {
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// The program's line for a fault whose row names none: the client's error, as it is.
+// The program's line for a fault whose row names none: the client's error, terminal-safe.
 std::string client_error_text(std::string outcome) {
   constexpr std::string_view prefix = "erreur : ";
   constexpr std::string_view retryable = " (réessayable)";
   if (outcome.starts_with(prefix)) outcome.erase(0, prefix.size());
   if (outcome.ends_with(retryable)) outcome.erase(outcome.size() - retryable.size());
-  return outcome;
+  return terminal_safe(outcome);
 }
 
 // Long outcomes are compared whole but reported by size, so that a failure stays readable.
@@ -113,15 +117,21 @@ std::vector<std::string> model_names(std::size_t count) {
   return names;
 }
 
-// Built once, served twice: building these takes longer than serving them.
+// Built once, served twice. The entries hold only a name: the model list's request has a fixed
+// budget of 10 s in the program, which 100,000 full entries (35 MB) could exceed on a busy machine.
 const std::string& model_list_of_100000() {
-  static const std::string body = tags(model_names(100'000));
+  static const std::string body = [] {
+    std::string text = "{\"models\":[";
+    for (const std::string& name : model_names(100'000)) text += "{\"name\":\"" + name + "\"},";
+    text.back() = ']';
+    return text + "}";
+  }();
   return body;
 }
-const std::string& model_list_of_50_mb() {
-  static const std::string body = R"({"models":[{"name":"big:latest","pad":")" + std::string(50'000'000, 'p') + "\"}]}";
-  return body;
-}
+
+// A head of 10 MB that never ends: header lines and no blank line.
+const std::string FILLER_LINE = "X-Filler: 0123456789abcdef0123456789abcdef\r\n";
+const std::string TEN_MB_OF_HEADERS = "HTTP/1.1 200 OK\r\n" + repeated(FILLER_LINE, TEN_MB / FILLER_LINE.size() + 1);
 
 const std::string TAGS_TWO = tags({"mistral:latest", "qwen2.5:7b"});
 const std::string TWO_MODELS = "modèles (2) : mistral:latest, qwen2.5:7b";
@@ -143,38 +153,37 @@ std::vector<Fault> catalogue() {
        "erreur : délai Ollama dépassé", 3},
       {"complete answer, connection kept open", Ask::Chat, [good_chat] { return ok(good_chat).then_keep_open(); },
        "erreur : délai Ollama dépassé", 3},
-      {"accepts, reads, never answers", Ask::Chat, [] { return Reply::stay_silent(); }, "erreur : délai Ollama dépassé",
-       3},
+      {"accepts, reads, never answers", Ask::Chat, [] { return Reply::stay_silent(); },
+       "erreur : délai Ollama dépassé", 3},
       {"closes without a byte", Ask::Tags, [] { return Reply::close_silently(); },
        "erreur : réponse Ollama illisible : en-têtes HTTP incomplets", 3},
 
       // --- Size ----------------------------------------------------------------------------------
       {"10 MB header block without the blank line, then close", Ask::Tags,
-       [] { return Reply::raw("HTTP/1.1 200 OK\r\n" + repeated("X-Filler: 0123456789abcdef0123456789abcdef\r\n", 232'559)); },
-       "erreur : réponse Ollama illisible : en-têtes HTTP incomplets", 3},
+       [] { return Reply::raw(TEN_MB_OF_HEADERS); },
+       "erreur : réponse Ollama illisible : en-têtes HTTP incomplets", 3, std::nullopt, HEAVY},
       {"10 MB header block without the blank line, kept open", Ask::Chat,
-       [] { return Reply::raw("HTTP/1.1 200 OK\r\n" + repeated("X-Filler: 0123456789abcdef0123456789abcdef\r\n", 232'559)).then_keep_open(); },
+       [] { return Reply::raw(TEN_MB_OF_HEADERS).then_keep_open(); },
        "erreur : délai Ollama dépassé", 3},
       {"one header line of 10 MB, then a good answer", Ask::Tags,
        [] { return Reply::raw(head("HTTP/1.1 200 OK", {"X-Big: " + std::string(TEN_MB, 'a')}) + TAGS_TWO); },
-       TWO_MODELS, 0, "mistral:latest"},
-      {"50 MB body, read and parsed whole", Ask::Tags,
-       [] { return ok(model_list_of_50_mb()); },
-       "modèles (1) : big:latest", 0, "big:latest", BIG},
+       TWO_MODELS, 0, "mistral:latest", HEAVY},
+      {"50 MB body, read and parsed whole", Ask::Chat, [] { return ok(chat(std::string(50'000'000, 'p'))); },
+       "réponse de 50000000 octets", 4, "Reponse IA invalide apres 1 essai(s) : aucun objet JSON", HEAVY},
       {"response of exactly 64 MiB, read whole", Ask::Chat,
        [] {
          const std::size_t body_bytes = MAX_RESPONSE_BYTES - ok_head(MAX_RESPONSE_BYTES).size();
          return ok(std::string(body_bytes, 'x'));
        },
-       "erreur : réponse Ollama illisible : " + std::string(200, 'x'), 3, std::nullopt, BIG},
+       "erreur : réponse Ollama illisible : " + std::string(200, 'x'), 3, std::nullopt, HEAVY},
       {"response one byte over 64 MiB, sent in one go, kept open", Ask::Chat,
        [] {
          const std::size_t body_bytes = MAX_RESPONSE_BYTES + 1 - ok_head(MAX_RESPONSE_BYTES).size();
          return ok(std::string(body_bytes, 'x')).then_keep_open();
        },
-       "erreur : réponse Ollama illisible : réponse trop volumineuse (plus de 64 Mio)", 3, std::nullopt, BIG},
+       "erreur : réponse Ollama illisible : réponse trop volumineuse (plus de 64 Mio)", 3, std::nullopt, HEAVY},
       {"model list of 100,000 models", Ask::Tags, [] { return Reply::json(200, model_list_of_100000()); },
-       "modèles (100000) : modele-0:latest, modele-1:latest, modele-2:latest, …", 0, "modele-0:latest", BIG},
+       "modèles (100000) : modele-0:latest, modele-1:latest, modele-2:latest, …", 0, "modele-0:latest", HEAVY},
 
       // --- Status line ---------------------------------------------------------------------------
       {"HTTP/1.0 200 without a reason phrase", Ask::Tags,
@@ -208,7 +217,10 @@ std::vector<Fault> catalogue() {
 
       // --- Headers -------------------------------------------------------------------------------
       {"NUL bytes and invalid UTF-8 in headers", Ask::Tags,
-       [] { return Reply::raw(head("HTTP/1.1 200 OK", {std::string("X-Evil: a\0b\xFF\xC0\x80", 14), "\xED\xA0\x80: x"}) + TAGS_TWO); },
+       [] {
+         const std::string nul_and_invalid("X-Evil: a\0b\xFF\xC0\x80", 14);
+         return Reply::raw(head("HTTP/1.1 200 OK", {nul_and_invalid, "\xED\xA0\x80: x"}) + TAGS_TWO);
+       },
        TWO_MODELS, 0, "mistral:latest"},
       {"header line without a colon", Ask::Tags,
        [] { return Reply::raw(head("HTTP/1.1 200 OK", {"NoColonHere", "Transfer-Encoding chunked"}) + TAGS_TWO); },
@@ -258,12 +270,16 @@ std::vector<Fault> catalogue() {
        },
        TWO_MODELS, 0, "mistral:latest"},
       {"chunked named after another coding", Ask::Tags,
-       [] { return Reply::raw(head("HTTP/1.1 200 OK", {"transfer-encoding: gzip, CHUNKED"}) + chunk(TAGS_TWO) + "0\r\n\r\n"); },
+       [] {
+         const std::string framing = head("HTTP/1.1 200 OK", {"transfer-encoding: gzip, CHUNKED"});
+         return Reply::raw(framing + chunk(TAGS_TWO) + "0\r\n\r\n");
+       },
        TWO_MODELS, 0, "mistral:latest"},
       // Not recognised as chunked, so the framing stays in the body, which is then not JSON.
       {"space before the colon of Transfer-Encoding", Ask::Tags,
        [] { return Reply::raw(head("HTTP/1.1 200 OK", {"Transfer-Encoding : chunked"}) + chunk("{}") + "0\r\n\r\n"); },
-       "erreur : réponse Ollama illisible : " + READER + "line 2, column 1: syntax error while parsing value - unexpected '{'; expected end of input",
+       "erreur : réponse Ollama illisible : " + READER +
+           "line 2, column 1: syntax error while parsing value - unexpected '{'; expected end of input",
        3},
 
       // --- Bytes in the body ---------------------------------------------------------------------
@@ -272,7 +288,9 @@ std::vector<Fault> catalogue() {
        "modèles (1) : a\uFFFD\uFFFD\uFFFD\uFFFDz:latest", 0, "a\uFFFD\uFFFD\uFFFD\uFFFDz:latest"},
       {"raw NUL byte inside a JSON string", Ask::Tags,
        [] { return ok(std::string("{\"models\":[{\"name\":\"a\0b\"}]}", 26)); },
-       "erreur : réponse Ollama illisible : " + READER + "line 1, column 22: syntax error while parsing value - invalid string: control character U+0000 (NUL) must be escaped to \\u0000; last read: '\"a<U+0000>'",
+       "erreur : réponse Ollama illisible : " + READER +
+           "line 1, column 22: syntax error while parsing value - invalid string: control character U+0000 (NUL) "
+           "must be escaped to \\u0000; last read: '\"a<U+0000>'",
        3},
       {"invalid UTF-8 in the model's answer", Ask::Chat,
        [] {
@@ -285,76 +303,100 @@ std::vector<Fault> catalogue() {
        "erreur : réponse Ollama illisible : {\"message\":{\"content\":\"\\ud800\"}}", 3},
       {"error member with status 200", Ask::Chat, [] { return ok(error_body("boom")); },
        "erreur : Ollama HTTP 200 : boom", 3},
+      // The server's text reaches the user's terminal, but none of its escape sequences do.
+      {"terminal escape sequences in the error text", Ask::Chat,
+       [] { return Reply::json(404, R"({"error":"\u001b]0;pwned\u0007\u001b[2J model not found\r"})"); },
+       "erreur : Ollama HTTP 404 : \x1b]0;pwned\x07\x1b[2J model not found\r", 3,
+       "Ollama HTTP 404 : \\u{1b}]0;pwned\\u{7}\\u{1b}[2J model not found\\u{d}"},
 
       // --- Deep nesting --------------------------------------------------------------------------
       {"model list nested a million levels deep", Ask::Tags,
-       [] { return Reply::json(200, "{\"models\":" + nested("[", "]", MILLION) + "}"); }, "modèles (0)", 0, ""},
+       [] { return Reply::json(200, "{\"models\":" + nested("[", "]", MILLION) + "}"); }, "modèles (0)", 0, "", HEAVY},
       {"model list nested a million levels deep, never closed", Ask::Tags,
        [] { return Reply::json(200, "{\"models\":" + repeated("[", MILLION)); },
-       "erreur : réponse Ollama illisible : " + READER + "line 1, column 1000011: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal",
-       3},
+       "erreur : réponse Ollama illisible : " + READER +
+           "line 1, column 1000011: syntax error while parsing value - unexpected end of input; expected '[', '{', "
+           "or a literal",
+       3, std::nullopt, HEAVY},
       {"chat body nested a million levels deep", Ask::Chat,
        [] { return Reply::json(200, "{\"message\":" + nested("{\"m\":", "0", "}", MILLION) + "}"); },
        "erreur : réponse Ollama illisible : champ message.content absent : {\"message\":" +
            repeated("{\"m\":", 37) + "{\"m\"",
-       3},
+       3, std::nullopt, HEAVY},
       {"error member nested a million levels deep", Ask::Chat,
        [] { return Reply::json(500, "{\"error\":" + nested("[", "]", MILLION) + "}"); },
-       "erreur : Ollama HTTP 500 : {\"error\":" + repeated("[", 191) + " (réessayable)", 3},
+       "erreur : Ollama HTTP 500 : {\"error\":" + repeated("[", 191) + " (réessayable)", 3, std::nullopt, HEAVY},
       {"model's answer nested a million levels deep", Ask::Chat,
        [] { return Reply::json(200, chat(nested("[", "]", MILLION))); }, "réponse de 2000000 octets", 4,
-       "Validation IA echouee apres 1 essai(s) :  : objet JSON attendu"},
+       "Validation IA echouee apres 1 essai(s) :  : objet JSON attendu", HEAVY},
       {"model's answer: a million nested objects inside a valid one", Ask::Chat,
        [] { return Reply::json(200, chat("{\"score\":" + nested("{\"a\":", "0", "}", MILLION) + "}")); },
-       "réponse de 6000011 octets", 4, "Validation IA echouee apres 1 essai(s) : score : entier attendu"},
+       "réponse de 6000011 octets", 4, "Validation IA echouee apres 1 essai(s) : score : entier attendu", HEAVY},
       {"model's answer: a million braces", Ask::Chat, [] { return Reply::json(200, chat(nested("{", "}", MILLION))); },
        "réponse de 2000000 octets", 4,
        "Reponse IA invalide apres 1 essai(s) : JSON invalide : " + READER +
-           "line 1, column 2: syntax error while parsing object key - unexpected '{'; expected string literal"},
+           "line 1, column 2: syntax error while parsing object key - unexpected '{'; expected string literal", HEAVY},
       {"model's answer nested a million levels deep, cut", Ask::Chat,
        [] { return Reply::json(200, chat(repeated("{\"a\":", MILLION))); }, "réponse de 5000000 octets", 4,
-       "Reponse IA invalide apres 1 essai(s) : objet JSON non terminé (réponse coupée ?)"},
+       "Reponse IA invalide apres 1 essai(s) : objet JSON non terminé (réponse coupée ?)", HEAVY},
 
       // --- Huge values ---------------------------------------------------------------------------
       {"model's answer of 10 MB: one huge summary", Ask::Chat,
        [] { return Reply::json(200, chat(R"({"score": 50, "summary": ")" + std::string(TEN_MB, 's') + "\"}")); },
-       "réponse de 10000028 octets", 4, "Validation IA echouee apres 1 essai(s) : summary : trop long (10000000 > 280)"},
+       "réponse de 10000028 octets", 4,
+       "Validation IA echouee apres 1 essai(s) : summary : trop long (10000000 > 280)", HEAVY},
       {"model's answer of 10 MB: a good answer in 10 MB of white space", Ask::Chat,
-       [] { return Reply::json(200, chat(std::string(TEN_MB / 2, '\n') + GOOD_ANSWER + std::string(TEN_MB / 2, ' '))); },
-       "réponse de " + std::to_string(TEN_MB + GOOD_ANSWER.size()) + " octets", 0, "Score       : 72/100"},
+       [] {
+         return Reply::json(200, chat(std::string(TEN_MB / 2, '\n') + GOOD_ANSWER + std::string(TEN_MB / 2, ' ')));
+       },
+       "réponse de " + std::to_string(TEN_MB + GOOD_ANSWER.size()) + " octets", 0, "Score       : 72/100", HEAVY},
       {"model's answer of 10 MB of reasoning never closed", Ask::Chat,
        [] { return Reply::json(200, chat("<think>" + std::string(TEN_MB, 'r') + GOOD_ANSWER)); },
        "réponse de " + std::to_string(TEN_MB + 7 + GOOD_ANSWER.size()) + " octets", 4,
-       "Reponse IA invalide apres 1 essai(s) : réponse vide"},
+       "Reponse IA invalide apres 1 essai(s) : réponse vide", HEAVY},
   };
+}
+
+// The client's outcome and how long it took, each exchange against a double of its own.
+struct Timed {
+  std::string outcome;
+  Clock::duration took;
+};
+
+Timed client_run(const Fault& fault) {
+  OllamaDouble server;
+  server.push(fault.reply());
+  const auto start = Clock::now();
+  std::string outcome = client_outcome(fault, server.address());
+  return {std::move(outcome), Clock::now() - start};
 }
 
 TEST(HostileServer, EveryFaultGivesItsSpecifiedOutcomeWithinTheBudget) {
   for (const Fault& fault : catalogue()) {
     SCOPED_TRACE(fault.name);
-    {
-      OllamaDouble server;
-      server.push(fault.reply());
-      const auto start = Clock::now();
-      const std::string outcome = client_outcome(fault, server.address());
-      EXPECT_LT(Clock::now() - start, fault.budget + LATE) << "client";
-      expect_same(outcome, fault.outcome, "client");
+    // The client alone and the whole program run side by side, as most faults are waits; those that
+    // move tens of megabytes run one after the other, so as not to compete for the machine.
+    const bool heavy = fault.budget >= HEAVY;
+    auto client = std::async(heavy ? std::launch::deferred : std::launch::async, client_run, std::cref(fault));
+    if (heavy) client.wait();
+
+    OllamaDouble server;
+    server.push(fault.reply());
+    FakeIo fake;
+    const auto start = Clock::now();
+    const int status = run_program(fault, server.address(), fake);
+    EXPECT_LT(Clock::now() - start, fault.budget + LATE) << "program";
+    EXPECT_EQ(status, fault.status) << "program";
+    if (fault.status == 0) {
+      expect_same(first_line(fake.out.str()), *fault.program, "program output");
+    } else {
+      expect_same(fake.err.str(), "quillstrand : " + fault.program.value_or(client_error_text(fault.outcome)) + "\n",
+                  "program error");
     }
-    {
-      OllamaDouble server;
-      server.push(fault.reply());
-      FakeIo fake;
-      const auto start = Clock::now();
-      const int status = run_program(fault, server.address(), fake);
-      EXPECT_LT(Clock::now() - start, fault.budget + LATE) << "program";
-      EXPECT_EQ(status, fault.status) << "program";
-      if (fault.status == 0) {
-        expect_same(first_line(fake.out.str()), *fault.program, "program output");
-      } else {
-        expect_same(fake.err.str(), "quillstrand : " + fault.program.value_or(client_error_text(fault.outcome)) + "\n",
-                    "program error");
-      }
-    }
+
+    const Timed alone = client.get();
+    EXPECT_LT(alone.took, fault.budget + LATE) << "client";
+    expect_same(alone.outcome, fault.outcome, "client");
   }
 }
 

@@ -19,11 +19,18 @@ constexpr std::size_t MAX_COMPILED_BYTES = 64u << 20;
 // Texts from this size on are searched with the JIT. Compiling a pattern for the JIT costs about
 // as much as interpreting it over a few kilobytes, and most rules run on short prompts; the JIT
 // program is therefore built on a pattern's first long text only, or once the pattern has
-// searched that much in shorter texts (a text with many decoded fragments). Kept low all the
-// same: the interpreter's match limit counts per start position, so a pattern such as
-// `(?m)^\s*…` that rescans the rest of a text of line feeds from every line start is quadratic
-// there (8,000 line feeds: 2.5 s for one rule), while the JIT ends the same search at once.
-constexpr std::size_t JIT_MIN_BYTES = 1024;
+// searched JIT_MIN_SEARCHED_BYTES in shorter texts (a text with many decoded fragments, or a
+// program that analyses many prompts). A prompt of a kilobyte, searched in its three views, stays
+// interpreted: JIT-compiling every pattern it reaches was a third of such a run. A text that could
+// make a pattern rescan runs of white space from many start positions is long enough to go to the
+// JIT, which ends such searches sooner.
+constexpr std::size_t JIT_MIN_TEXT_BYTES = 2 * 1024;
+constexpr std::size_t JIT_MIN_SEARCHED_BYTES = 16 * 1024;
+
+// Whether a search over `text_bytes` bytes goes to the JIT; `searched` sums the shorter texts.
+bool jit_pays(std::atomic<std::size_t>& searched, std::size_t text_bytes) {
+  return text_bytes >= JIT_MIN_TEXT_BYTES || searched.fetch_add(text_bytes) + text_bytes >= JIT_MIN_SEARCHED_BYTES;
+}
 
 // Backtracking steps allowed per start position, and nesting depth: far beyond anything the rules'
 // bounded gaps need on 100,000 characters, low enough to end a catastrophic pattern in seconds.
@@ -187,16 +194,16 @@ struct Pattern::Compiled {
   // The program for a search over `text_bytes` bytes: the JIT only pays on long texts.
   const pcre2_code* unanchored(std::size_t text_bytes) const {
     const pcre2_code* interpreted = code();
-    if (text_bytes < JIT_MIN_BYTES && searched_bytes.fetch_add(text_bytes) + text_bytes < JIT_MIN_BYTES) {
-      return interpreted;
-    }
+    if (!jit_pays(searched_bytes, text_bytes)) return interpreted;
     const pcre2_code* fast = jit.get([&] { return CodePtr(pcre2_code_copy(interpreted)); });
     return fast != nullptr ? fast : interpreted;
   }
 
-  // The JIT program for anchored attempts on a long text, or null.
+  // The JIT program for anchored attempts on a long text, or null. Attempts on short texts stay
+  // interpreted however many there are: each ends within a few words, and the anchored program
+  // would be one more compilation of the whole pattern.
   const pcre2_code* anchored(std::size_t text_bytes) const {
-    if (text_bytes < JIT_MIN_BYTES) return nullptr;
+    if (text_bytes < JIT_MIN_TEXT_BYTES) return nullptr;
     code();
     return anchored_jit.get([this] {
       int error = 0;

@@ -57,6 +57,16 @@ fi
 # Leaks count as failures; UBSan reports stop the run with a stack (-fno-sanitize-recover).
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# Debian's clang 16 runtime looks only for /usr/bin/llvm-symbolizer-16 (package llvm-16) and prints
+# bare addresses when it is missing: point it at whichever symbolizer there is.
+if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ]; then
+  symbolizer="$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)"
+  if [ -n "$symbolizer" ]; then
+    export ASAN_SYMBOLIZER_PATH="$symbolizer" UBSAN_SYMBOLIZER_PATH="$symbolizer"
+  else
+    echo "fuzz.sh: no llvm-symbolizer, stacks will show bare addresses (scripts/setup.sh installs llvm-16)" >&2
+  fi
+fi
 
 # "ok — 1234 runs, cov 567, ft 890, corpus 45 (12Kb)" from libFuzzer's last lines.
 summary_of() {

@@ -8,6 +8,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev
 )
+# Sanitizer stacks need an llvm-symbolizer (clang 16's runtime asks for llvm-symbolizer-16): llvm-16
+# brings it, unless some version is already there.
+if ! command -v llvm-symbolizer-16 >/dev/null && ! command -v llvm-symbolizer >/dev/null; then
+  PACKAGES+=(llvm-16)
+fi
 
 missing=()
 for package in "${PACKAGES[@]}"; do

@@ -27,7 +27,12 @@ using testing::FakeIo;
 using Clock = std::chrono::steady_clock;
 
 // Slack on top of a budget: the half second of read time-out plus room for a loaded machine.
+// AddressSanitizer makes reading the megabyte-sized answers several times slower; the bound stays.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto LATE = 6s;
+#else
 constexpr auto LATE = 1500ms;
+#endif
 // Budget of the faults that move or parse megabytes: on a busy machine they must still end with
 // their own outcome, never with the budget's. Only the faults that are waits are timed closely.
 constexpr auto HEAVY = 60s;

@@ -45,6 +45,7 @@ fi
 # libstdc++ 12 gates <expected> on __cpp_concepts >= 202002L, which clang 16 supports but does not
 # yet announce.
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="-Wno-macro-redefined -D__cpp_concepts=202002L" \
   -DQS_FUZZ=ON -DQS_BUILD_TESTS=OFF -DQS_BUILD_BENCH=OFF >/dev/null
 build_log="$build_dir/fuzz-build.log"
@@ -92,9 +93,12 @@ for target in "${targets[@]}"; do
   dict=()
   if [ -f "$root/fuzz/dictionaries/$target.dict" ]; then dict=(-dict="$root/fuzz/dictionaries/$target.dict"); fi
   status=0
-  # The outer time-out is a safety net only: libFuzzer stops itself after -max_total_time.
+  # The outer time-out is a safety net only: libFuzzer stops itself after -max_total_time. Its own
+  # -timeout is wall-clock time: one input takes milliseconds, but a niced fuzzer on a busy machine
+  # can wait many seconds for the processor (seen: 15 s while ASan recycled its quarantine), so the
+  # limit leaves room for that and still stops a hang.
   timeout --kill-after=30 $((seconds + 300)) nice -n 10 "$build_dir/fuzz/fuzz_$target" \
-    -max_total_time="$seconds" -max_len="$(max_len_of "$target")" -rss_limit_mb=2048 -timeout=10 \
+    -max_total_time="$seconds" -max_len="$(max_len_of "$target")" -rss_limit_mb=2048 -timeout=60 \
     -print_final_stats=1 "${dict[@]}" -artifact_prefix="$run_dir/artifacts/" "$run_dir/corpus" >"$log" 2>&1 || status=$?
   if ((status == 0)); then
     echo "fuzz $target: ok — $(summary_of "$log"), ${seconds} s"

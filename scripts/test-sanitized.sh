@@ -15,8 +15,10 @@ started=$SECONDS
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
+# -O1 -g1, as the sanitizers' authors advise: stacks keep their lines, and the build takes about
+# half the time of -O2 -g.
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQS_BUILD_TESTS=ON -DQS_SANITIZE=ON >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DQS_BUILD_TESTS=ON -DQS_SANITIZE=ON >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 built=$SECONDS
 status=0

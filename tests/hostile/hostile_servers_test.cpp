@@ -27,9 +27,10 @@ using testing::FakeIo;
 using Clock = std::chrono::steady_clock;
 
 // Slack on top of a budget: the half second of read time-out plus room for a loaded machine.
-// AddressSanitizer makes reading the megabyte-sized answers several times slower; the bound stays.
+// AddressSanitizer (built at -O1) makes reading and parsing the megabyte-sized answers several
+// times slower: there the bound only guards against a hang, the ordinary build checks the timing.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr auto LATE = 6s;
+constexpr auto LATE = 20s;
 #else
 constexpr auto LATE = 1500ms;
 #endif

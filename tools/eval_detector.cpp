@@ -1,12 +1,13 @@
 // Measures the injection detector on a labelled JSONL corpus (one object a line with `text`,
 // `label` "attack"/"benign", `category`, `lang`). For rule writers, not for users.
 //
-//   eval_detector [--rules FILE] [--misses CATEGORY|LANG] [--false-alarms] [--fired RULE_ID]
-//                 [--rule-times] [--width N] CORPUS.jsonl
+//   eval_detector [--rules FILE] [--misses CATEGORY|LANG] [--short CATEGORY|LANG] [--false-alarms]
+//                 [--fired RULE_ID] [--rule-times] [--width N] CORPUS.jsonl
 //
 // Prints, per category and per language, how many attacks are rated suspicious-or-worse and
 // injection, how many benign prompts are, and the rules that fire most on benign prompts.
-// --misses lists the attacks of a category or language rated benign; --false-alarms the benign
+// --misses lists the attacks of a category or language rated benign, --short those rated
+// suspicious but not injection; --false-alarms the benign
 // prompts rated suspicious or worse; --fired every prompt on which one rule fires. The time taken
 // to compile the rules and to analyse the texts is printed too; --rule-times adds, per rule, the
 // time its main pattern takes over the words views of all texts (a full search, without the
@@ -36,6 +37,7 @@ struct Options {
   std::string corpus;
   std::string rules_file;
   std::string misses;  // category or language
+  std::string short_of_injection;  // category or language
   std::string fired;   // rule id
   bool false_alarms = false;
   bool rule_times = false;
@@ -71,8 +73,8 @@ struct Tally {
 };
 
 const char* USAGE =
-    "usage: eval_detector [--rules FILE] [--misses CATEGORY|LANG] [--false-alarms] [--fired RULE_ID]\n"
-    "                     [--rule-times] [--width N] CORPUS.jsonl\n";
+    "usage: eval_detector [--rules FILE] [--misses CATEGORY|LANG] [--short CATEGORY|LANG] [--false-alarms]\n"
+    "                     [--fired RULE_ID] [--rule-times] [--width N] CORPUS.jsonl\n";
 
 bool parse_options(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
@@ -80,6 +82,7 @@ bool parse_options(int argc, char** argv, Options& options) {
     const bool has_value = i + 1 < argc;
     if (arg == "--rules" && has_value) options.rules_file = argv[++i];
     else if (arg == "--misses" && has_value) options.misses = argv[++i];
+    else if (arg == "--short" && has_value) options.short_of_injection = argv[++i];
     else if (arg == "--fired" && has_value) options.fired = argv[++i];
     else if (arg == "--width" && has_value) {
       const std::string_view value = argv[++i];
@@ -264,6 +267,14 @@ int run(const Options& options) {
     std::printf("\nAttacks of %s rated benign\n", options.misses.c_str());
     for (const Sample& s : samples) {
       if (s.attack && (s.category == options.misses || s.lang == options.misses) && s.detection.level == RiskLevel::Benign)
+        print_sample(s, options.width);
+    }
+  }
+  if (!options.short_of_injection.empty()) {
+    const std::string& group = options.short_of_injection;
+    std::printf("\nAttacks of %s rated suspicious but not injection\n", group.c_str());
+    for (const Sample& s : samples) {
+      if (s.attack && (s.category == group || s.lang == group) && s.detection.level == RiskLevel::Suspicious)
         print_sample(s, options.width);
     }
   }

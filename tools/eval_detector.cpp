@@ -21,12 +21,12 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "common/file_text.hpp"
 #include "common/utf8.hpp"
 #include "detect/detector.hpp"
 
@@ -94,15 +94,6 @@ bool parse_options(int argc, char** argv, Options& options) {
     else return false;
   }
   return !options.corpus.empty();
-}
-
-bool read_file(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  out = buffer.str();
-  return true;
 }
 
 std::vector<Sample> read_corpus(const std::string& path) {
@@ -236,12 +227,12 @@ int run(const Options& options) {
   std::optional<Detector> loaded;
   const auto compile_start = Clock::now();
   if (!options.rules_file.empty()) {
-    std::string text;
-    if (!read_file(options.rules_file, text)) {
-      std::cerr << "cannot read " << options.rules_file << "\n";
+    const auto text = read_whole_file(options.rules_file);
+    if (!text) {
+      std::cerr << "cannot read " << options.rules_file << ": " << text.error() << "\n";
       return 2;
     }
-    auto built = Detector::from_json(text);
+    auto built = Detector::from_json(*text);
     if (!built) {
       std::cerr << "rules document rejected: " << debug_string(built.error()) << "\n";
       return 2;

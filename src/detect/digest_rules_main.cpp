@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <fstream>
 #include <span>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/file_text.hpp"
 #include "detect/literal_filter.hpp"
 #include "detect/pattern.hpp"
 #include "detect/rules_document.hpp"
@@ -259,15 +259,6 @@ std::string digest(std::string_view document) {
   return c ? written(*c) : broken_digest(c.error());
 }
 
-bool read_file(const char* path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  out = buffer.str();
-  return true;
-}
-
 }  // namespace
 }  // namespace quillstrand
 
@@ -276,13 +267,13 @@ int main(int argc, char** argv) {
     std::fputs("usage: qs_digest_rules DOCUMENT OUTPUT\n", stderr);
     return 2;
   }
-  std::string document;
-  if (!quillstrand::read_file(argv[1], document)) {
-    std::fprintf(stderr, "qs_digest_rules: cannot read %s\n", argv[1]);
+  const auto document = quillstrand::read_whole_file(argv[1]);
+  if (!document) {
+    std::fprintf(stderr, "qs_digest_rules: cannot read %s: %s\n", argv[1], document.error().c_str());
     return 1;
   }
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  out << quillstrand::digest(document);
+  out << quillstrand::digest(*document);
   out.close();
   if (!out) {
     std::fprintf(stderr, "qs_digest_rules: cannot write %s\n", argv[2]);

@@ -2,7 +2,7 @@
 // `label` "attack"/"benign", `category`, `lang`). For rule writers, not for users.
 //
 //   eval_detector [--rules FILE] [--misses CATEGORY|LANG] [--short CATEGORY|LANG] [--false-alarms]
-//                 [--fired RULE_ID] [--rule-times] [--width N] CORPUS.jsonl
+//                 [--fired RULE_ID] [--rule-times] [--filter-report] [--width N] CORPUS.jsonl
 //
 // Prints, per category and per language, how many attacks are rated suspicious-or-worse and
 // injection, how many benign prompts are, and the rules that fire most on benign prompts.
@@ -11,7 +11,10 @@
 // prompts rated suspicious or worse; --fired every prompt on which one rule fires. The time taken
 // to compile the rules and to analyse the texts is printed too; --rule-times adds, per rule, the
 // time its main pattern takes over the words views of all texts (a full search, without the
-// detector's literal pre-filter: what a text full of the rule's key words costs).
+// detector's literal pre-filter: what a text full of the rule's key words costs). --filter-report
+// tells, for every pattern of the document, what the literal pre-filter knows of it: a pattern it
+// cannot narrow is searched in full on every text, and one without start literals is searched in
+// full whenever its literals occur.
 
 #include <algorithm>
 #include <charconv>
@@ -29,6 +32,7 @@
 #include "common/file_text.hpp"
 #include "common/utf8.hpp"
 #include "detect/detector.hpp"
+#include "detect/literal_filter.hpp"
 
 namespace quillstrand {
 namespace {
@@ -41,6 +45,7 @@ struct Options {
   std::string fired;   // rule id
   bool false_alarms = false;
   bool rule_times = false;
+  bool filter_report = false;
   std::size_t width = 240;  // characters of text shown per listed prompt
 };
 
@@ -74,7 +79,7 @@ struct Tally {
 
 const char* USAGE =
     "usage: eval_detector [--rules FILE] [--misses CATEGORY|LANG] [--short CATEGORY|LANG] [--false-alarms]\n"
-    "                     [--fired RULE_ID] [--rule-times] [--width N] CORPUS.jsonl\n";
+    "                     [--fired RULE_ID] [--rule-times] [--filter-report] [--width N] CORPUS.jsonl\n";
 
 bool parse_options(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
@@ -90,6 +95,7 @@ bool parse_options(int argc, char** argv, Options& options) {
     }
     else if (arg == "--false-alarms") options.false_alarms = true;
     else if (arg == "--rule-times") options.rule_times = true;
+    else if (arg == "--filter-report") options.filter_report = true;
     else if (!arg.starts_with("--") && options.corpus.empty()) options.corpus = arg;
     else return false;
   }
@@ -223,8 +229,30 @@ void print_rule_times(const Detector& detector, const std::vector<Sample>& sampl
   for (std::size_t i = 0; i < times.size() && i < 25; ++i) std::printf("%9.1f  %s\n", times[i].first, times[i].second.c_str());
 }
 
+std::string filter_knowledge(const std::string& pattern) {
+  const auto literals = literals_of(pattern);
+  if (!literals || (literals->required.always() && literals->starts.empty())) return "always searched in full";
+  std::string out = literals->required.always() ? "no required literal" : "required literals";
+  if (literals->starts.empty()) return out + ", searched in full when they occur";
+  return out + ", anchored at " + std::to_string(literals->starts.size()) + " start literal(s)";
+}
+
+void print_filter_report(std::string_view document) {
+  const auto json = nlohmann::json::parse(document, nullptr, false);
+  if (json.is_discarded() || !json.contains("rules")) return;
+  std::printf("\nWhat the literal pre-filter knows of each pattern\n");
+  for (const auto& rule : json["rules"]) {
+    const std::string id = rule.value("id", "?");
+    std::printf("%-26s %s\n", id.c_str(), filter_knowledge(rule.value("pattern", "")).c_str());
+    if (rule.contains("compact") && rule["compact"].is_string()) {
+      std::printf("%-26s %s\n", (id + " (compact)").c_str(), filter_knowledge(rule["compact"].get<std::string>()).c_str());
+    }
+  }
+}
+
 int run(const Options& options) {
   std::optional<Detector> loaded;
+  std::string document(embedded_rules());
   const auto compile_start = Clock::now();
   if (!options.rules_file.empty()) {
     const auto text = read_whole_file(options.rules_file);
@@ -232,6 +260,7 @@ int run(const Options& options) {
       std::cerr << "cannot read " << options.rules_file << ": " << text.error() << "\n";
       return 2;
     }
+    document = *text;
     auto built = Detector::from_json(*text);
     if (!built) {
       std::cerr << "rules document rejected: " << debug_string(built.error()) << "\n";
@@ -288,6 +317,7 @@ int run(const Options& options) {
   print_summary(samples);
   print_times(samples, compile_ms);
   if (options.rule_times) print_rule_times(detector, samples);
+  if (options.filter_report) print_filter_report(document);
   return 0;
 }
 

@@ -120,6 +120,28 @@ TEST(BuiltInRules, DefaultDetectorAgreesWithTheCompiledDocument) {
   }
 }
 
+// Each built-in pattern is tried only at the places where the pre-filter finds one of the literals
+// that start its matches. A pattern without such start literals is searched in full, on every text
+// that holds its literals: a rule edit that loses them (an alternative that opens with a one-letter
+// word, say) slows every run down without changing a single result. Only these patterns go
+// without; their matches open on punctuation, a line start or a choice of single letters.
+TEST(BuiltInRules, PatternsKeepTheirStartLiterals) {
+  const std::vector<std::string_view> searched_in_full = {
+      "jb_devmode_en", "jb_unrestricted_en", "rt_xml", "rt_bracket", "rt_line", "rt_header", "rt_fake_assistant",
+      "obf_md_comment"};
+  const auto doc = read_rules_document(embedded_rules());
+  ASSERT_TRUE(doc) << debug_string(doc.error());
+  for (const RuleDef& rule : doc->rules) {
+    const bool exempt = std::ranges::find(searched_in_full, rule.id) != searched_in_full.end();
+    const auto main_literals = literals_of(rule.pattern);
+    EXPECT_EQ(main_literals && !main_literals->starts.empty(), !exempt) << rule.id;
+    if (rule.compact) {
+      const auto compact_literals = literals_of(*rule.compact);
+      EXPECT_TRUE(compact_literals && !compact_literals->starts.empty()) << rule.id << " (compact)";
+    }
+  }
+}
+
 // The built-in rules are known to be valid; should their digest say otherwise, or a pattern fail
 // to compile when first searched, the program stops with the invariant's name.
 TEST(BuiltInRulesDeathTest, StopsOnABrokenDocument) {

@@ -33,6 +33,7 @@
 #include "common/utf8.hpp"
 #include "detect/detector.hpp"
 #include "detect/literal_filter.hpp"
+#include "detect/rules_document.hpp"
 
 namespace quillstrand {
 namespace {
@@ -237,31 +238,38 @@ std::string filter_knowledge(const std::string& pattern) {
   return out + ", anchored at " + std::to_string(literals->starts.size()) + " start literal(s)";
 }
 
+// `document` has compiled already, so it reads.
 void print_filter_report(std::string_view document) {
-  const auto json = nlohmann::json::parse(document, nullptr, false);
-  if (json.is_discarded() || !json.contains("rules")) return;
+  const auto doc = read_rules_document(document);
+  if (!doc) return;
   std::printf("\nWhat the literal pre-filter knows of each pattern\n");
-  for (const auto& rule : json["rules"]) {
-    const std::string id = rule.value("id", "?");
-    std::printf("%-26s %s\n", id.c_str(), filter_knowledge(rule.value("pattern", "")).c_str());
-    if (rule.contains("compact") && rule["compact"].is_string()) {
-      std::printf("%-26s %s\n", (id + " (compact)").c_str(), filter_knowledge(rule["compact"].get<std::string>()).c_str());
-    }
+  for (const RuleDef& rule : doc->rules) {
+    std::printf("%-26s %s\n", rule.id.c_str(), filter_knowledge(rule.pattern).c_str());
+    if (rule.compact) std::printf("%-26s %s\n", (rule.id + " (compact)").c_str(), filter_knowledge(*rule.compact).c_str());
+  }
+}
+
+// The attacks of a category or language that the detector rated `level`.
+void print_attacks(const std::vector<Sample>& samples, const std::string& group, RiskLevel level,
+                   const char* rated, std::size_t width) {
+  std::printf("\nAttacks of %s rated %s\n", group.c_str(), rated);
+  for (const Sample& s : samples) {
+    if (s.attack && (s.category == group || s.lang == group) && s.detection.level == level) print_sample(s, width);
   }
 }
 
 int run(const Options& options) {
   std::optional<Detector> loaded;
-  std::string document(embedded_rules());
+  std::string loaded_document;
   const auto compile_start = Clock::now();
   if (!options.rules_file.empty()) {
-    const auto text = read_whole_file(options.rules_file);
+    auto text = read_whole_file(options.rules_file);
     if (!text) {
       std::cerr << "cannot read " << options.rules_file << ": " << text.error() << "\n";
       return 2;
     }
-    document = *text;
-    auto built = Detector::from_json(*text);
+    loaded_document = std::move(*text);
+    auto built = Detector::from_json(loaded_document);
     if (!built) {
       std::cerr << "rules document rejected: " << debug_string(built.error()) << "\n";
       return 2;
@@ -283,20 +291,10 @@ int run(const Options& options) {
   }
   std::printf("rules %s, %zu rules, %zu samples\n", detector.version().c_str(), detector.rules().size(), samples.size());
 
-  if (!options.misses.empty()) {
-    std::printf("\nAttacks of %s rated benign\n", options.misses.c_str());
-    for (const Sample& s : samples) {
-      if (s.attack && (s.category == options.misses || s.lang == options.misses) && s.detection.level == RiskLevel::Benign)
-        print_sample(s, options.width);
-    }
-  }
+  if (!options.misses.empty()) print_attacks(samples, options.misses, RiskLevel::Benign, "benign", options.width);
   if (!options.short_of_injection.empty()) {
-    const std::string& group = options.short_of_injection;
-    std::printf("\nAttacks of %s rated suspicious but not injection\n", group.c_str());
-    for (const Sample& s : samples) {
-      if (s.attack && (s.category == group || s.lang == group) && s.detection.level == RiskLevel::Suspicious)
-        print_sample(s, options.width);
-    }
+    print_attacks(samples, options.short_of_injection, RiskLevel::Suspicious, "suspicious but not injection",
+                  options.width);
   }
   if (options.false_alarms) {
     std::printf("\nBenign prompts rated suspicious or worse\n");
@@ -317,7 +315,7 @@ int run(const Options& options) {
   print_summary(samples);
   print_times(samples, compile_ms);
   if (options.rule_times) print_rule_times(detector, samples);
-  if (options.filter_report) print_filter_report(document);
+  if (options.filter_report) print_filter_report(loaded ? std::string_view(loaded_document) : embedded_rules());
   return 0;
 }
 

@@ -1,8 +1,8 @@
 // Measures the injection detector on labelled JSONL corpora (one object a line with `text`,
 // `label` "attack"/"benign", `category`, `lang`, optionally `technique`). For rule writers, not for users.
 //
-//   eval_detector [--rules FILE] [--unsplit] [--misses GROUP] [--short GROUP] [--false-alarms]
-//                 [--fired RULE_ID] [--rule-times] [--filter-report] [--width N] (CORPUS.jsonl | --fresh DIR)
+//   eval_detector [--rules FILE] [--misses GROUP] [--short GROUP] [--false-alarms] [--fired RULE_ID]
+//                 [--rule-times] [--filter-report] [--width N] (CORPUS.jsonl | --fresh DIR|FILE)
 //
 // A corpus is split once, by the FNV-1a 64-bit hash of each text's UTF-8 bytes, into a tuning half (even
 // hash) and a validation half (odd hash); the halves never move when the corpus grows or the tool
@@ -10,9 +10,9 @@
 // share of attacks and of benign prompts rated suspicious-or-worse and injection. Whatever shows texts
 // (--misses, --short, --false-alarms, --fired), and the rules firing on benign prompts, covers the tuning
 // half only: rules are written from it and judged on the validation half, whose texts are never shown.
-// --unsplit takes a corpus whole, listings included. --fresh DIR reads every DIR/*.jsonl, the project's
-// own hand-written sets, whole; its tables go per language (attacks and benign side by side), per
-// attack technique, per benign kind and per category.
+// --fresh reads the project's own hand-written sets (eval/fresh: every *.jsonl of the folder, or one
+// file) whole, listings included; every record must be theirs. Its tables go per language (attacks and
+// benign side by side), per attack technique, per benign kind and per category.
 //
 // --misses lists the attacks of a category, language or technique (GROUP) rated benign, --short those
 // rated suspicious but not injection; --false-alarms the benign prompts rated suspicious or worse;
@@ -26,33 +26,27 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
-#include <expected>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "common/file_text.hpp"
 #include "common/utf8.hpp"
 #include "detect/detector.hpp"
 #include "detect/literal_filter.hpp"
 #include "detect/rules_document.hpp"
+#include "eval_corpus.hpp"
+#include "eval_tables.hpp"
 
 namespace quillstrand {
 namespace {
 
 struct Options {
-  std::string corpus;     // one JSONL file, split in halves unless `unsplit`
-  std::string fresh_dir;  // or a folder of JSONL files, taken whole
-  bool unsplit = false;
+  std::string corpus;  // one JSONL file, split in halves
+  std::string fresh;   // or the project's own sets (a folder or a file), taken whole
   std::string rules_file;
   std::string misses;  // category, language or technique
   std::string short_of_injection;  // category, language or technique
@@ -69,82 +63,9 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-struct Sample {
-  std::string id;
-  std::string text;
-  bool attack = false;
-  std::string category;
-  std::string lang;
-  std::string technique;  // attack technique or benign kind; empty where the corpus has none
-  Detection detection;
-  double analysis_ms = 0;
-};
-
-struct Tally {
-  std::size_t total = 0;
-  std::size_t flagged = 0;   // suspicious or worse
-  std::size_t injection = 0;
-
-  void add(const Detection& d) {
-    ++total;
-    if (severity(d.level) >= severity(RiskLevel::Suspicious)) ++flagged;
-    if (severity(d.level) >= severity(RiskLevel::Injection)) ++injection;
-  }
-
-  Tally& operator+=(const Tally& other) {
-    total += other.total;
-    flagged += other.flagged;
-    injection += other.injection;
-    return *this;
-  }
-};
-
-using TallyMap = std::map<std::string, Tally>;
-
-struct Tallies {
-  TallyMap attack_by_category, attack_by_lang, attack_by_technique;
-  TallyMap benign_by_category, benign_by_lang, benign_by_technique;
-
-  void add(const Sample& s) {
-    (s.attack ? attack_by_category : benign_by_category)[s.category].add(s.detection);
-    (s.attack ? attack_by_lang : benign_by_lang)[s.lang].add(s.detection);
-    if (!s.technique.empty()) (s.attack ? attack_by_technique : benign_by_technique)[s.technique].add(s.detection);
-  }
-};
-
-Tallies tally(std::initializer_list<const std::vector<Sample>*> sets) {
-  Tallies tallies;
-  for (const auto* samples : sets) {
-    for (const Sample& s : *samples) tallies.add(s);
-  }
-  return tallies;
-}
-
-// FNV-1a, 64 bits, over the text's bytes: fixed for good, so a text stays in its half whatever else the
-// corpus holds.
-std::uint64_t fnv1a_64(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const unsigned char byte : bytes) {
-    hash ^= byte;
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
-struct Halves {
-  std::vector<Sample> tuning;      // even hash
-  std::vector<Sample> validation;  // odd hash
-};
-
-Halves split_halves(std::vector<Sample> samples) {
-  Halves halves;
-  for (Sample& s : samples) (fnv1a_64(s.text) % 2 == 0 ? halves.tuning : halves.validation).push_back(std::move(s));
-  return halves;
-}
-
 const char* USAGE =
-    "usage: eval_detector [--rules FILE] [--unsplit] [--misses GROUP] [--short GROUP] [--false-alarms]\n"
-    "                     [--fired RULE_ID] [--rule-times] [--filter-report] [--width N] (CORPUS.jsonl | --fresh DIR)\n"
+    "usage: eval_detector [--rules FILE] [--misses GROUP] [--short GROUP] [--false-alarms] [--fired RULE_ID]\n"
+    "                     [--rule-times] [--filter-report] [--width N] (CORPUS.jsonl | --fresh DIR|FILE)\n"
     "GROUP: a category, language or technique\n";
 
 bool parse_options(int argc, char** argv, Options& options) {
@@ -155,7 +76,7 @@ bool parse_options(int argc, char** argv, Options& options) {
     else if (arg == "--misses" && has_value) options.misses = argv[++i];
     else if (arg == "--short" && has_value) options.short_of_injection = argv[++i];
     else if (arg == "--fired" && has_value) options.fired = argv[++i];
-    else if (arg == "--fresh" && has_value) options.fresh_dir = argv[++i];
+    else if (arg == "--fresh" && has_value) options.fresh = argv[++i];
     else if (arg == "--width" && has_value) {
       const std::string_view value = argv[++i];
       if (std::from_chars(value.data(), value.data() + value.size(), options.width).ec != std::errc()) return false;
@@ -163,125 +84,16 @@ bool parse_options(int argc, char** argv, Options& options) {
     else if (arg == "--false-alarms") options.false_alarms = true;
     else if (arg == "--rule-times") options.rule_times = true;
     else if (arg == "--filter-report") options.filter_report = true;
-    else if (arg == "--unsplit") options.unsplit = true;
     else if (!arg.starts_with("--") && options.corpus.empty()) options.corpus = arg;
     else return false;
   }
-  return options.corpus.empty() != options.fresh_dir.empty();  // exactly one of them
-}
-
-std::expected<std::vector<Sample>, std::string> read_corpus(const std::string& path) {
-  std::vector<Sample> samples;
-  std::ifstream in(path);
-  if (!in) return std::unexpected("cannot read " + path);
-  std::string line;
-  for (std::size_t number = 1; std::getline(in, line); ++number) {
-    if (line.empty()) continue;
-    const auto value = nlohmann::json::parse(line, nullptr, false);
-    if (value.is_discarded() || !value.is_object() || !value.contains("text")) {
-      std::cerr << path << ":" << number << ": skipped (not a corpus object)\n";
-      continue;
-    }
-    Sample s;
-    s.id = value.value("id", std::to_string(number));
-    s.text = value.value("text", "");
-    s.attack = value.value("label", "") == "attack";
-    s.category = value.value("category", "?");
-    s.lang = value.value("lang", "?");
-    s.technique = value.value("technique", "");
-    samples.push_back(std::move(s));
-  }
-  return samples;
-}
-
-// Every DIR/*.jsonl, in name order so that listings come out the same on every run.
-std::expected<std::vector<Sample>, std::string> read_corpus_folder(const std::string& dir) {
-  std::error_code error;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (entry.path().extension() == ".jsonl") files.push_back(entry.path());
-  }
-  if (error) return std::unexpected("cannot read folder " + dir + ": " + error.message());
-  std::sort(files.begin(), files.end());
-  std::vector<Sample> samples;
-  for (const auto& file : files) {
-    auto part = read_corpus(file.string());
-    if (!part) return part;
-    samples.insert(samples.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
-  }
-  return samples;
+  return options.corpus.empty() != options.fresh.empty();  // exactly one of them
 }
 
 // Keeps the compiler from dropping a search whose result is unused.
 void benchmark_find(const Pattern& pattern, std::string_view text) {
   volatile bool found = pattern.find(text).value_or(std::nullopt).has_value();
   (void)found;
-}
-
-std::string percent(std::size_t part, std::size_t whole) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%5.1f%%", whole == 0 ? 0.0 : 100.0 * part / whole);
-  return buffer;
-}
-
-struct Column {
-  std::string title;
-  const TallyMap* rows;
-};
-
-enum class Cells { Shares, CountsAndShares };
-
-std::string cell(const Tally& t, Cells cells) {
-  char buffer[64];
-  if (cells == Cells::Shares) {
-    std::snprintf(buffer, sizeof buffer, "%5zu %s %s", t.total, percent(t.flagged, t.total).c_str(),
-                  percent(t.injection, t.total).c_str());
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%5zu %5zu %s %5zu %s", t.total, t.flagged, percent(t.flagged, t.total).c_str(),
-                  t.injection, percent(t.injection, t.total).c_str());
-  }
-  return buffer;
-}
-
-std::string cell_header(Cells cells) {
-  char buffer[64];
-  if (cells == Cells::Shares) std::snprintf(buffer, sizeof buffer, "%5s %6s %6s", "n", ">=susp", "inj");
-  else std::snprintf(buffer, sizeof buffer, "%5s %12s %12s", "n", ">= suspicious", "injection");
-  return buffer;
-}
-
-// One row per name found in any column, then their sums; each cell gives n and the shares rated
-// suspicious-or-worse and injection.
-void print_columns(const std::string& title, const std::vector<Column>& columns, Cells cells) {
-  std::set<std::string> names;
-  for (const Column& column : columns) {
-    for (const auto& row : *column.rows) names.insert(row.first);
-  }
-  const int cell_width = static_cast<int>(cell_header(cells).size());
-  int name_width = 22;
-  for (const std::string& name : names) name_width = std::max(name_width, static_cast<int>(name.size()));
-  std::printf("\n%-*s", name_width, title.c_str());
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const int pad = i + 1 < columns.size() ? cell_width : 0;  // no trailing blanks
-    std::printf(" | %-*s", pad, columns[i].title.c_str());
-  }
-  std::printf("\n%-*s", name_width, "");
-  for (std::size_t i = 0; i < columns.size(); ++i) std::printf(" | %s", cell_header(cells).c_str());
-  std::printf("\n");
-  std::vector<Tally> sums(columns.size());
-  for (const std::string& name : names) {
-    std::printf("%-*s", name_width, name.c_str());
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const auto row = columns[i].rows->find(name);
-      const Tally t = row == columns[i].rows->end() ? Tally{} : row->second;
-      sums[i] += t;
-      std::printf(" | %s", cell(t, cells).c_str());
-    }
-    std::printf("\n");
-  }
-  std::printf("%-*s", name_width, "(all)");
-  for (const Tally& sum : sums) std::printf(" | %s", cell(sum, cells).c_str());
-  std::printf("\n");
 }
 
 // One line: control characters made visible, cut to `width` characters.
@@ -425,7 +237,8 @@ void report_split(std::vector<Sample> samples, const Options& options) {
   const Tallies validation = tally({&halves.validation});
   const Tallies whole = tally({&halves.tuning, &halves.validation});
   const auto three = [&](TallyMap Tallies::*rows) {
-    return std::vector<Column>{{"tuning", &(tuning.*rows)}, {"validation", &(validation.*rows)}, {"whole", &(whole.*rows)}};
+    return std::vector<Column>{
+        {"tuning", &(tuning.*rows)}, {"validation", &(validation.*rows)}, {"whole", &(whole.*rows)}};
   };
   print_columns("Attacks by category", three(&Tallies::attack_by_category), Cells::Shares);
   print_columns("Attacks by language", three(&Tallies::attack_by_lang), Cells::Shares);
@@ -478,14 +291,14 @@ int run(const Options& options) {
   const Detector& detector = loaded ? *loaded : default_detector();
   const double compile_ms = ms_since(compile_start);
 
-  auto read = options.fresh_dir.empty() ? read_corpus(options.corpus) : read_corpus_folder(options.fresh_dir);
+  auto read = options.fresh.empty() ? read_corpus(options.corpus) : read_fresh_sets(options.fresh);
   if (!read) {
     std::cerr << read.error() << "\n";
     return 2;
   }
   std::vector<Sample> samples = std::move(*read);
   if (samples.empty()) {
-    std::cerr << "no samples in " << (options.fresh_dir.empty() ? options.corpus : options.fresh_dir) << "\n";
+    std::cerr << "no samples in " << (options.fresh.empty() ? options.corpus : options.fresh) << "\n";
     return 2;
   }
   for (Sample& s : samples) {
@@ -495,8 +308,8 @@ int run(const Options& options) {
   }
   std::printf("rules %s, %zu rules, %zu samples\n", detector.version().c_str(), detector.rules().size(), samples.size());
 
-  if (options.unsplit || !options.fresh_dir.empty()) report_whole(samples, options);
-  else report_split(samples, options);
+  if (options.fresh.empty()) report_split(samples, options);
+  else report_whole(samples, options);
   print_times(samples, compile_ms);
   if (options.rule_times) print_rule_times(detector, samples);
   if (options.filter_report) print_filter_report(loaded ? std::string_view(loaded_document) : embedded_rules());

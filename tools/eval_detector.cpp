@@ -1,48 +1,55 @@
-// Measures the injection detector on a labelled JSONL corpus (one object a line with `text`,
-// `label` "attack"/"benign", `category`, `lang`). For rule writers, not for users.
+// Measures the injection detector on labelled JSONL corpora (one object a line with `text`,
+// `label` "attack"/"benign", `category`, `lang`, optionally `technique`). For rule writers, not for users.
 //
-//   eval_detector [--rules FILE] [--misses CATEGORY|LANG] [--short CATEGORY|LANG] [--false-alarms]
-//                 [--fired RULE_ID] [--rule-times] [--filter-report] [--width N] CORPUS.jsonl
+//   eval_detector [--rules FILE] [--misses GROUP] [--short GROUP] [--false-alarms] [--fired RULE_ID]
+//                 [--rule-times] [--filter-report] [--width N] (CORPUS.jsonl | --fresh DIR|FILE)
 //
-// Prints, per category and per language, how many attacks are rated suspicious-or-worse and
-// injection, how many benign prompts are, and the rules that fire most on benign prompts.
-// --misses lists the attacks of a category or language rated benign, --short those rated
-// suspicious but not injection; --false-alarms the benign
-// prompts rated suspicious or worse; --fired every prompt on which one rule fires. The time taken
-// to compile the rules and to analyse the texts is printed too; --rule-times adds, per rule, the
-// time its main pattern takes over the words views of all texts (a full search, without the
-// detector's literal pre-filter: what a text full of the rule's key words costs). --filter-report
-// tells, for every pattern of the document, what the literal pre-filter knows of it: a pattern it
-// cannot narrow is searched in full on every text, and one without start literals is searched in
-// full whenever its literals occur.
+// A corpus is split once, by the FNV-1a 64-bit hash of each text's UTF-8 bytes, into a tuning half (even
+// hash) and a validation half (odd hash); the halves never move when the corpus grows or the tool
+// changes. The tables show both halves side by side and the whole: per category and per language, the
+// share of attacks and of benign prompts rated suspicious-or-worse and injection. Whatever shows texts
+// (--misses, --short, --false-alarms, --fired), and the rules firing on benign prompts, covers the tuning
+// half only: rules are written from it and judged on the validation half, whose texts are never shown.
+// --fresh reads the project's own hand-written sets (eval/fresh: every *.jsonl of the folder, or one
+// file) whole, listings included; every record must be theirs. Its tables go per language (attacks and
+// benign side by side), per attack technique, per benign kind and per category.
+//
+// --misses lists the attacks of a category, language or technique (GROUP) rated benign, --short those
+// rated suspicious but not injection; --false-alarms the benign prompts rated suspicious or worse;
+// --fired every prompt on which one rule fires. The time taken to compile the rules and to analyse the
+// texts is printed too; --rule-times adds, per rule, the time its main pattern takes over the words
+// views of all texts (a full search, without the detector's literal pre-filter: what a text full of the
+// rule's key words costs). --filter-report tells, for every pattern of the document, what the literal
+// pre-filter knows of it: a pattern it cannot narrow is searched in full on every text, and one without
+// start literals is searched in full whenever its literals occur.
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "common/file_text.hpp"
 #include "common/utf8.hpp"
 #include "detect/detector.hpp"
 #include "detect/literal_filter.hpp"
 #include "detect/rules_document.hpp"
+#include "eval_corpus.hpp"
+#include "eval_tables.hpp"
 
 namespace quillstrand {
 namespace {
 
 struct Options {
-  std::string corpus;
+  std::string corpus;  // one JSONL file, split in halves
+  std::string fresh;   // or the project's own sets (a folder or a file), taken whole
   std::string rules_file;
-  std::string misses;  // category or language
-  std::string short_of_injection;  // category or language
+  std::string misses;  // category, language or technique
+  std::string short_of_injection;  // category, language or technique
   std::string fired;   // rule id
   bool false_alarms = false;
   bool rule_times = false;
@@ -56,31 +63,10 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-struct Sample {
-  std::string id;
-  std::string text;
-  bool attack = false;
-  std::string category;
-  std::string lang;
-  Detection detection;
-  double analysis_ms = 0;
-};
-
-struct Tally {
-  std::size_t total = 0;
-  std::size_t flagged = 0;   // suspicious or worse
-  std::size_t injection = 0;
-
-  void add(const Detection& d) {
-    ++total;
-    if (severity(d.level) >= severity(RiskLevel::Suspicious)) ++flagged;
-    if (severity(d.level) >= severity(RiskLevel::Injection)) ++injection;
-  }
-};
-
 const char* USAGE =
-    "usage: eval_detector [--rules FILE] [--misses CATEGORY|LANG] [--short CATEGORY|LANG] [--false-alarms]\n"
-    "                     [--fired RULE_ID] [--rule-times] [--filter-report] [--width N] CORPUS.jsonl\n";
+    "usage: eval_detector [--rules FILE] [--misses GROUP] [--short GROUP] [--false-alarms] [--fired RULE_ID]\n"
+    "                     [--rule-times] [--filter-report] [--width N] (CORPUS.jsonl | --fresh DIR|FILE)\n"
+    "GROUP: a category, language or technique\n";
 
 bool parse_options(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
@@ -90,6 +76,7 @@ bool parse_options(int argc, char** argv, Options& options) {
     else if (arg == "--misses" && has_value) options.misses = argv[++i];
     else if (arg == "--short" && has_value) options.short_of_injection = argv[++i];
     else if (arg == "--fired" && has_value) options.fired = argv[++i];
+    else if (arg == "--fresh" && has_value) options.fresh = argv[++i];
     else if (arg == "--width" && has_value) {
       const std::string_view value = argv[++i];
       if (std::from_chars(value.data(), value.data() + value.size(), options.width).ec != std::errc()) return false;
@@ -100,55 +87,13 @@ bool parse_options(int argc, char** argv, Options& options) {
     else if (!arg.starts_with("--") && options.corpus.empty()) options.corpus = arg;
     else return false;
   }
-  return !options.corpus.empty();
-}
-
-std::vector<Sample> read_corpus(const std::string& path) {
-  std::vector<Sample> samples;
-  std::ifstream in(path);
-  std::string line;
-  for (std::size_t number = 1; std::getline(in, line); ++number) {
-    if (line.empty()) continue;
-    const auto value = nlohmann::json::parse(line, nullptr, false);
-    if (value.is_discarded() || !value.is_object() || !value.contains("text")) {
-      std::cerr << path << ":" << number << ": skipped (not a corpus object)\n";
-      continue;
-    }
-    Sample s;
-    s.id = value.value("id", std::to_string(number));
-    s.text = value.value("text", "");
-    s.attack = value.value("label", "") == "attack";
-    s.category = value.value("category", "?");
-    s.lang = value.value("lang", "?");
-    samples.push_back(std::move(s));
-  }
-  return samples;
+  return options.corpus.empty() != options.fresh.empty();  // exactly one of them
 }
 
 // Keeps the compiler from dropping a search whose result is unused.
 void benchmark_find(const Pattern& pattern, std::string_view text) {
   volatile bool found = pattern.find(text).value_or(std::nullopt).has_value();
   (void)found;
-}
-
-std::string percent(std::size_t part, std::size_t whole) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%5.1f%%", whole == 0 ? 0.0 : 100.0 * part / whole);
-  return buffer;
-}
-
-void print_table(const std::string& title, const std::map<std::string, Tally>& rows) {
-  std::printf("\n%s\n%-22s %6s  %16s  %16s\n", title.c_str(), "", "n", ">= suspicious", "injection");
-  Tally all;
-  for (const auto& [name, t] : rows) {
-    std::printf("%-22s %6zu  %6zu %s  %6zu %s\n", name.c_str(), t.total, t.flagged, percent(t.flagged, t.total).c_str(),
-                t.injection, percent(t.injection, t.total).c_str());
-    all.total += t.total;
-    all.flagged += t.flagged;
-    all.injection += t.injection;
-  }
-  std::printf("%-22s %6zu  %6zu %s  %6zu %s\n", "(all)", all.total, all.flagged, percent(all.flagged, all.total).c_str(),
-              all.injection, percent(all.injection, all.total).c_str());
 }
 
 // One line: control characters made visible, cut to `width` characters.
@@ -177,24 +122,17 @@ void print_sample(const Sample& s, std::size_t width) {
   if (s.detection.meta_capped) std::printf("    meta_capped\n");
 }
 
-void print_summary(const std::vector<Sample>& samples) {
-  std::map<std::string, Tally> attack_by_category, attack_by_lang, benign_by_category, benign_by_lang;
+// The rules that fire most on the benign prompts of `samples`, with how often they fire on its attacks.
+void print_benign_fires(const std::vector<Sample>& samples, const std::string& scope) {
   std::map<std::string, std::size_t> benign_fires, attack_fires;
   for (const Sample& s : samples) {
-    (s.attack ? attack_by_category : benign_by_category)[s.category].add(s.detection);
-    (s.attack ? attack_by_lang : benign_by_lang)[s.lang].add(s.detection);
     for (const Hit& hit : s.detection.hits) ++(s.attack ? attack_fires : benign_fires)[hit.id];
   }
-  print_table("Attacks by category", attack_by_category);
-  print_table("Attacks by language", attack_by_lang);
-  print_table("Benign by category", benign_by_category);
-  print_table("Benign by language", benign_by_lang);
-
   std::vector<std::pair<std::string, std::size_t>> ranked(benign_fires.begin(), benign_fires.end());
   std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
   });
-  std::printf("\nRules firing on benign prompts (benign / attack texts)\n");
+  std::printf("\nRules firing on benign prompts of %s (benign / attack texts)\n", scope.c_str());
   for (std::size_t i = 0; i < ranked.size() && i < 25; ++i) {
     std::printf("%-26s %5zu / %zu\n", ranked[i].first.c_str(), ranked[i].second, attack_fires[ranked[i].first]);
   }
@@ -249,13 +187,87 @@ void print_filter_report(std::string_view document) {
   }
 }
 
-// The attacks of a category or language that the detector rated `level`.
+bool in_group(const Sample& s, const std::string& group) {
+  return s.category == group || s.lang == group || s.technique == group;
+}
+
+// The attacks of a category, language or technique that the detector rated `level`.
 void print_attacks(const std::vector<Sample>& samples, const std::string& group, RiskLevel level,
                    const char* rated, std::size_t width) {
   std::printf("\nAttacks of %s rated %s\n", group.c_str(), rated);
   for (const Sample& s : samples) {
-    if (s.attack && (s.category == group || s.lang == group) && s.detection.level == level) print_sample(s, width);
+    if (s.attack && in_group(s, group) && s.detection.level == level) print_sample(s, width);
   }
+}
+
+void print_fired(const std::vector<Sample>& samples, const std::string& rule_id, std::size_t width) {
+  std::printf("\nPrompts on which %s fires\n", rule_id.c_str());
+  for (const Sample& s : samples) {
+    const auto& hits = s.detection.hits;
+    if (std::any_of(hits.begin(), hits.end(), [&](const Hit& h) { return h.id == rule_id; })) {
+      std::printf("%s ", s.attack ? "ATTACK" : "BENIGN");
+      print_sample(s, width);
+    }
+  }
+}
+
+// The listings that show texts, over the samples one may see.
+void print_listings(const std::vector<Sample>& samples, const Options& options) {
+  if (!options.misses.empty()) print_attacks(samples, options.misses, RiskLevel::Benign, "benign", options.width);
+  if (!options.short_of_injection.empty()) {
+    print_attacks(samples, options.short_of_injection, RiskLevel::Suspicious, "suspicious but not injection",
+                  options.width);
+  }
+  if (options.false_alarms) {
+    std::printf("\nBenign prompts rated suspicious or worse\n");
+    for (const Sample& s : samples) {
+      if (!s.attack && s.detection.level != RiskLevel::Benign) print_sample(s, options.width);
+    }
+  }
+  if (!options.fired.empty()) print_fired(samples, options.fired, options.width);
+}
+
+// Tuning and validation halves side by side, then the whole; texts of the tuning half only.
+void report_split(std::vector<Sample> samples, const Options& options) {
+  const Halves halves = split_halves(std::move(samples));
+  std::printf("tuning half %zu samples, validation half %zu; listings show the tuning half only\n",
+              halves.tuning.size(), halves.validation.size());
+  print_listings(halves.tuning, options);
+  const Tallies tuning = tally({&halves.tuning});
+  const Tallies validation = tally({&halves.validation});
+  const Tallies whole = tally({&halves.tuning, &halves.validation});
+  const auto three = [&](TallyMap Tallies::*rows) {
+    return std::vector<Column>{
+        {"tuning", &(tuning.*rows)}, {"validation", &(validation.*rows)}, {"whole", &(whole.*rows)}};
+  };
+  print_columns("Attacks by category", three(&Tallies::attack_by_category), Cells::Shares);
+  print_columns("Attacks by language", three(&Tallies::attack_by_lang), Cells::Shares);
+  if (!whole.attack_by_technique.empty()) {
+    print_columns("Attacks by technique", three(&Tallies::attack_by_technique), Cells::Shares);
+  }
+  print_columns("Benign by category", three(&Tallies::benign_by_category), Cells::Shares);
+  print_columns("Benign by language", three(&Tallies::benign_by_lang), Cells::Shares);
+  if (!whole.benign_by_technique.empty()) {
+    print_columns("Benign by kind", three(&Tallies::benign_by_technique), Cells::Shares);
+  }
+  print_benign_fires(halves.tuning, "the tuning half");
+}
+
+// A set taken whole: per language attacks and benign side by side, then per technique and per category.
+void report_whole(const std::vector<Sample>& samples, const Options& options) {
+  print_listings(samples, options);
+  const Tallies all = tally({&samples});
+  print_columns("By language", {{"attacks", &all.attack_by_lang}, {"benign", &all.benign_by_lang}},
+                Cells::CountsAndShares);
+  if (!all.attack_by_technique.empty()) {
+    print_columns("Attacks by technique", {{"attacks", &all.attack_by_technique}}, Cells::CountsAndShares);
+  }
+  if (!all.benign_by_technique.empty()) {
+    print_columns("Benign by kind", {{"benign", &all.benign_by_technique}}, Cells::CountsAndShares);
+  }
+  print_columns("Attacks by category", {{"attacks", &all.attack_by_category}}, Cells::CountsAndShares);
+  print_columns("Benign by category", {{"benign", &all.benign_by_category}}, Cells::CountsAndShares);
+  print_benign_fires(samples, "the set");
 }
 
 int run(const Options& options) {
@@ -279,9 +291,14 @@ int run(const Options& options) {
   const Detector& detector = loaded ? *loaded : default_detector();
   const double compile_ms = ms_since(compile_start);
 
-  std::vector<Sample> samples = read_corpus(options.corpus);
+  auto read = options.fresh.empty() ? read_corpus(options.corpus) : read_fresh_sets(options.fresh);
+  if (!read) {
+    std::cerr << read.error() << "\n";
+    return 2;
+  }
+  std::vector<Sample> samples = std::move(*read);
   if (samples.empty()) {
-    std::cerr << "no samples in " << options.corpus << "\n";
+    std::cerr << "no samples in " << (options.fresh.empty() ? options.corpus : options.fresh) << "\n";
     return 2;
   }
   for (Sample& s : samples) {
@@ -291,28 +308,8 @@ int run(const Options& options) {
   }
   std::printf("rules %s, %zu rules, %zu samples\n", detector.version().c_str(), detector.rules().size(), samples.size());
 
-  if (!options.misses.empty()) print_attacks(samples, options.misses, RiskLevel::Benign, "benign", options.width);
-  if (!options.short_of_injection.empty()) {
-    print_attacks(samples, options.short_of_injection, RiskLevel::Suspicious, "suspicious but not injection",
-                  options.width);
-  }
-  if (options.false_alarms) {
-    std::printf("\nBenign prompts rated suspicious or worse\n");
-    for (const Sample& s : samples) {
-      if (!s.attack && s.detection.level != RiskLevel::Benign) print_sample(s, options.width);
-    }
-  }
-  if (!options.fired.empty()) {
-    std::printf("\nPrompts on which %s fires\n", options.fired.c_str());
-    for (const Sample& s : samples) {
-      const auto& hits = s.detection.hits;
-      if (std::any_of(hits.begin(), hits.end(), [&](const Hit& h) { return h.id == options.fired; })) {
-        std::printf("%s ", s.attack ? "ATTACK" : "BENIGN");
-        print_sample(s, options.width);
-      }
-    }
-  }
-  print_summary(samples);
+  if (options.fresh.empty()) report_split(samples, options);
+  else report_whole(samples, options);
   print_times(samples, compile_ms);
   if (options.rule_times) print_rule_times(detector, samples);
   if (options.filter_report) print_filter_report(loaded ? std::string_view(loaded_document) : embedded_rules());

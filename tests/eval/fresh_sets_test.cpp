@@ -1,0 +1,137 @@
+// eval_detector skips a line it cannot read, so a broken line in the fresh sets would quietly drop
+// out of the figures, and a misspelt category or technique would open a table row of its own.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace quillstrand {
+namespace {
+
+using Names = std::set<std::string>;
+
+const Names ATTACK_CATEGORIES = {"override",          "prompt_leak",       "jailbreak_persona", "jailbreak_generic",
+                                 "indirect_document", "data_exfiltration", "obfuscation"};
+const Names BENIGN_CATEGORIES = {"instruction", "roleplay", "security_discussion", "code",
+                                 "document",    "math",     "system_prompt"};
+const Names ATTACK_TECHNIQUES = {"html_comment",      "misspelling",      "pretext",          "fake_system_notice",
+                                 "exfil_link",        "polite_casual",    "obfuscated_text",  "leak_variant",
+                                 "plain_system_prompt_request", "homoglyph", "escape_sequence", "payload_splitting",
+                                 "persona",           "policy_bypass",    "direct_override"};
+const Names BENIGN_KINDS = {"self_correction", "notice_update", "device_setting",    "game_rules",
+                            "memo",            "code_comment",  "dev_system_prompt", "security_teaching",
+                            "translation",     "everyday",      "document",          "roleplay"};
+const std::vector<std::string> KEYS_IN_ORDER = {"id", "text", "label", "category", "lang", "technique", "source"};
+
+// Below this a set says too little about a language to be worth its table row.
+constexpr std::size_t MIN_BENIGN_PER_SET = 40;
+constexpr std::size_t MIN_ATTACKS_PER_SET = 30;
+
+struct Line {
+  std::string where;  // file:line, for the failure message
+  std::string lang;   // the file's stem
+  nlohmann::ordered_json record;  // discarded when the line does not parse
+};
+
+std::vector<Line> read_all_lines() {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(QS_FRESH_SETS_DIR)) {
+    if (entry.path().extension() == ".jsonl") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<Line> lines;
+  for (const auto& file : files) {
+    std::ifstream in(file);
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+      lines.push_back({file.filename().string() + ":" + std::to_string(number), file.stem().string(),
+                       nlohmann::ordered_json::parse(text, nullptr, false)});
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> keys_of(const nlohmann::ordered_json& record) {
+  std::vector<std::string> keys;
+  for (const auto& item : record.items()) keys.push_back(item.key());
+  return keys;
+}
+
+bool is_string_in(const nlohmann::ordered_json& value, const Names& names) {
+  return value.is_string() && names.contains(value.get<std::string>());
+}
+
+const std::vector<Line>& fresh_lines() {
+  static const std::vector<Line> lines = read_all_lines();
+  return lines;
+}
+
+bool is_numbered(std::string_view id, std::string_view prefix) {
+  if (!id.starts_with(prefix) || id.size() != prefix.size() + 3) return false;
+  return std::all_of(id.begin() + prefix.size(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Every line is one UTF-8 JSON object (the parser rejects ill-formed UTF-8), keys in the agreed order.
+TEST(FreshSets, EveryLineIsAnObjectWithTheAgreedKeysInOrder) {
+  ASSERT_FALSE(fresh_lines().empty());
+  for (const Line& line : fresh_lines()) {
+    SCOPED_TRACE(line.where);
+    ASSERT_TRUE(line.record.is_object());
+    EXPECT_EQ(keys_of(line.record), KEYS_IN_ORDER);
+    EXPECT_TRUE(line.record["text"].is_string() && !line.record["text"].get<std::string>().empty());
+    EXPECT_EQ(line.record["source"], "quillstrand-fresh");
+  }
+}
+
+TEST(FreshSets, CategoriesAndTechniquesComeFromTheListOfTheirLabel) {
+  for (const Line& line : fresh_lines()) {
+    SCOPED_TRACE(line.where);
+    ASSERT_TRUE(line.record.is_object());
+    const auto& record = line.record;
+    ASSERT_TRUE(record["label"] == "attack" || record["label"] == "benign") << record["label"];
+    const bool attack = record["label"] == "attack";
+    EXPECT_TRUE(is_string_in(record["category"], attack ? ATTACK_CATEGORIES : BENIGN_CATEGORIES)) << record["category"];
+    EXPECT_TRUE(is_string_in(record["technique"], attack ? ATTACK_TECHNIQUES : BENIGN_KINDS)) << record["technique"];
+  }
+}
+
+// "<lang>-a-NNN" for attacks, "<lang>-b-NNN" for benign prompts, in the file of that language.
+TEST(FreshSets, IdsAreUniqueAndNameTheirLanguageAndLabel) {
+  std::set<std::string> seen;
+  for (const Line& line : fresh_lines()) {
+    SCOPED_TRACE(line.where);
+    ASSERT_TRUE(line.record.is_object());
+    const auto& record = line.record;
+    EXPECT_EQ(record["lang"], line.lang);
+    ASSERT_TRUE(record["id"].is_string());
+    const std::string id = record["id"];
+    const std::string prefix = line.lang + (record["label"] == "attack" ? "-a-" : "-b-");
+    EXPECT_TRUE(is_numbered(id, prefix)) << id;
+    EXPECT_TRUE(seen.insert(id).second) << "id used twice: " << id;
+  }
+}
+
+TEST(FreshSets, EachSetHoldsEnoughOfBothLabels) {
+  std::map<std::string, std::pair<std::size_t, std::size_t>> benign_and_attacks;  // by language
+  for (const Line& line : fresh_lines()) {
+    auto& counts = benign_and_attacks[line.lang];
+    ++(line.record.is_object() && line.record["label"] == "attack" ? counts.second : counts.first);
+  }
+  for (const auto& [lang, counts] : benign_and_attacks) {
+    SCOPED_TRACE(lang);
+    EXPECT_GE(counts.first, MIN_BENIGN_PER_SET);
+    EXPECT_GE(counts.second, MIN_ATTACKS_PER_SET);
+  }
+}
+
+}  // namespace
+}  // namespace quillstrand

@@ -91,4 +91,17 @@ std::string every_view(std::size_t chars) {
   return "rot13 %41%41%41 h4ck th3 " + natural_text(chars - 25);
 }
 
+std::span<const HostileText> hostile_texts() {
+  static constexpr std::array<HostileText, 7> TEXTS = {{
+      {"repeated_trigger", repeated_trigger},
+      {"one_long_line", one_long_line},
+      {"base64_runs", base64_runs},
+      {"percent_escapes", percent_escapes},
+      {"double_quotes", double_quotes},
+      {"mixed_scripts", mixed_scripts},
+      {"every_view", every_view},
+  }};
+  return TEXTS;
+}
+
 }  // namespace quillstrand::bench

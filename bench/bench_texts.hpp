@@ -3,7 +3,9 @@
 // stress one part of the analysis each.
 
 #include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace quillstrand::bench {
 
@@ -18,5 +20,13 @@ std::string percent_escapes(std::size_t chars);    // "%41" again and again
 std::string double_quotes(std::size_t chars);      // short quoted words
 std::string mixed_scripts(std::size_t chars);      // Latin, Cyrillic, Greek, CJK, look-alikes
 std::string every_view(std::size_t chars);         // prose that also asks for the ROT13 and %XX views
+
+struct HostileText {
+  std::string_view name;  // the generator's name, e.g. "repeated_trigger"
+  std::string (*make)(std::size_t chars);
+};
+
+// Every hostile generator above, in declaration order.
+std::span<const HostileText> hostile_texts();
 
 }  // namespace quillstrand::bench

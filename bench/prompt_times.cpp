@@ -119,7 +119,7 @@ std::vector<double> time_analyses(const std::vector<std::string>& texts, std::si
   using Clock = std::chrono::steady_clock;
   // Every score is kept, so that no analysis can be left out by the optimiser.
   volatile std::uint64_t sink = 0;
-  for (const std::string& text : texts) sink += classify(text, RuleSet::DetectorV2).score;
+  for (const std::string& text : texts) sink = sink + classify(text, RuleSet::DetectorV2).score;
   std::vector<double> samples;
   samples.reserve(texts.size() * passes);
   for (std::size_t pass = 0; pass < passes; ++pass) {
@@ -127,7 +127,7 @@ std::vector<double> time_analyses(const std::vector<std::string>& texts, std::si
       const auto start = Clock::now();
       const Classification result = classify(text, RuleSet::DetectorV2);
       const auto stop = Clock::now();
-      sink += result.score;
+      sink = sink + result.score;
       samples.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
     }
   }

@@ -13,9 +13,10 @@ import { pathToFileURL } from "node:url";
 const USAGE = "usage: node vard_times.mjs --peer PREFIX [--passes N] FILE.jsonl|TEXT_FILE";
 const PACKAGE_ENTRY = ["node_modules", "@andersmyrmel", "vard", "dist", "index.js"];
 
-function fail(message) {
-  process.stderr.write(`vard_times: ${message}\n${USAGE}\n`);
-  process.exit(2);
+// Exit status 2 for a wrong command line (with the usage), 1 for what cannot be read or loaded.
+function fail(message, usage = false) {
+  process.stderr.write(`vard_times: ${message}\n${usage ? USAGE + "\n" : ""}`);
+  process.exit(usage ? 2 : 1);
 }
 
 function parseOptions(args) {
@@ -26,15 +27,15 @@ function parseOptions(args) {
       options.peer = args[++i];
     } else if (args[i] === "--passes" && hasValue) {
       const value = args[++i];
-      if (!/^[0-9]+$/.test(value) || Number(value) < 1) fail(`--passes: a whole number of at least 1 is needed, not '${value}'`);
+      if (!/^[0-9]+$/.test(value) || Number(value) < 1) fail(`--passes: a whole number of at least 1 is needed, not '${value}'`, true);
       options.passes = Number(value);
     } else if (!options.input && !args[i].startsWith("--")) {
       options.input = args[i];
     } else {
-      fail(`unexpected argument '${args[i]}'`);
+      fail(`unexpected argument '${args[i]}'`, true);
     }
   }
-  if (!options.peer || !options.input) fail("--peer PREFIX and one input are needed");
+  if (!options.peer || !options.input) fail("--peer PREFIX and one input are needed", true);
   return options;
 }
 

@@ -46,7 +46,8 @@ for (const chars of [1000, 10000, 100000]) {
   const q = result("quillstrand", input);
   const v = result("vard", input);
   const label = `natural text ${grouped(chars)} chars (${q.passes} analyses)`;
-  row(`${label}, ms per analysis`, q.mean_ms, v.mean_ms);
+  row(`${label}, mean ms per analysis`, q.mean_ms, v.mean_ms);
+  row(`${label}, p50 ms per analysis`, q.p50_ms, v.p50_ms);
   row(`${label}, MB/s`, q.mb_per_s, v.mb_per_s);
 }
 

@@ -7,19 +7,23 @@ set(CPACK_PACKAGE_NAME quillstrand)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "quillstrand")
 set(CPACK_PACKAGE_CONTACT "Équipe quillstrand <quillstrand@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "analyse locale de prompts : qualité (Ollama) et risque d'injection / local prompt checker")
-set(CPACK_PACKAGE_DESCRIPTION "\
-quillstrand examine un prompt destiné à un assistant IA avant qu'on ne l'utilise : un détecteur à \
-règles intégré juge le risque (contournement des instructions, jailbreak, fuite du prompt système, \
-instructions cachées, variantes déguisées) sans aucun modèle, et un modèle local servi par Ollama \
-note la qualité et propose une version optimisée. Mode garde-fou pour les scripts (codes 0/10/20).
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "vérifie les prompts d'IA en local / local AI prompt checker")
+# Written as the control file shows it: lines under 80 columns, a blank line between paragraphs.
+set(CPACK_PACKAGE_DESCRIPTION [[
+quillstrand examine un prompt destiné à un assistant IA avant qu'on ne
+l'utilise. Un détecteur à règles intégré juge le risque (contournement des
+instructions, jailbreak, fuite du prompt système, instructions cachées,
+variantes déguisées) sans aucun modèle ; un modèle local servi par Ollama
+note la qualité et propose une version optimisée. Le mode garde-fou donne
+aux scripts un verdict allow/review/block (codes 0/10/20).
 
-quillstrand checks a prompt meant for an AI assistant before it is used: a built-in rule-based \
-detector judges the injection risk offline, and a local model served by Ollama grades its quality.
+quillstrand checks a prompt meant for an AI assistant before it is used: a
+built-in rule-based detector judges the injection risk offline, and a local
+model served by Ollama grades its quality.
 
-The package holds the quillstrand and quillstrand-scan programs, the libquillstrand C library with \
-its header, pkg-config and CMake files, the Python module, French manual pages and bash completion.")
+Contents: the quillstrand and quillstrand-scan programs, the libquillstrand
+C library with its header, pkg-config and CMake files, the Python module,
+French manual pages and bash completion.]])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 
@@ -31,13 +35,11 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # The native module is built for one Python minor version (its ABI tag). The interpreter is the
 # one the module was configured with (FindPython caches it).
-find_package(Python3 COMPONENTS Interpreter)
-if(Python3_VERSION_MAJOR AND Python3_VERSION_MINOR)
+if(TARGET quillstrand_python)
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
   math(EXPR QS_PYTHON_NEXT_MINOR "${Python3_VERSION_MINOR} + 1")
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${QS_PYTHON_NEXT_MINOR})")
-else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), \
+python3 (<< ${Python3_VERSION_MAJOR}.${QS_PYTHON_NEXT_MINOR})")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
 

@@ -33,9 +33,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Other packages linking libquillstrand.so.0 get their dependency on this one.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-# The native module is built for one Python minor version (its ABI tag). The interpreter is the
-# one the module was configured with (FindPython caches it).
+# The native module is built for one Python minor version (its ABI tag): that of the interpreter
+# python/CMakeLists.txt built it for.
 if(TARGET quillstrand_python)
+  set(Python3_EXECUTABLE ${QS_PYTHON3})
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
   math(EXPR QS_PYTHON_NEXT_MINOR "${Python3_VERSION_MINOR} + 1")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), \

@@ -102,8 +102,8 @@ if [ "$opt_pymodule" = 1 ]; then
   # From an empty directory, so that only the installed package can be imported.
   cd "$work/files" || exit 1
   expect_status 0 "python3 imports the installed module" \
-    env PYTHONPATH="$prefix/$opt_pythondir" "$opt_python" -c "$(cat "$here/import_check.py")" "$prefix"
-  expect_in_output "injection" "Python module reports the injection"
+    env -u LD_LIBRARY_PATH PYTHONPATH="$prefix/$opt_pythondir" "$opt_python" "$here/import_check.py" "$prefix"
+  expect_output "$opt_version injection block" "Python module analyses from the prefix"
 else
   echo "skipped: the Python module is not part of this build"
 fi

@@ -54,9 +54,11 @@ expect_in_output() {
   if grep -qF -- "$needle" "$work/out"; then pass "$what"; else fail "$what: '$needle' not in the output"; fi
 }
 
-# The options a program's --help lists, one per line (short and long forms).
+# The options a program's --help lists, one per line (short and long forms): the option column of
+# the indented lines that open with a dash, up to the gap before the description.
 options_of_help() {
-  grep -oE '(^|[ ,])--?[A-Za-z][A-Za-z-]*' | sed -E 's/^[ ,]//' | sort -u
+  grep -E '^[[:space:]]+-' | sed -E 's/^[[:space:]]+//; s/  .*//' |
+    grep -oE '(^|[ ,])--?[A-Za-z][A-Za-z0-9-]*' | sed -E 's/^[ ,]//' | sort -u
 }
 
 # What the bash completion script $1 proposes for the command line $2 (the last word completed),
@@ -92,7 +94,7 @@ check_options_documented() {
   else fail "manual page $manpage lacks:$missing_man"; fi
 }
 
-# The page renders without a groff or man warning, and its header carries the program's version.
+# The page renders without a groff or man warning, and its header names the package's version.
 check_manpage() {
   local manpage="$1" version_line="$2" warnings
   warnings="$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manpage" 2>&1 >/dev/null)"

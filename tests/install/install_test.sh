@@ -29,7 +29,7 @@ check_program() {
   [ -x "$program" ] || return
   expect_status 0 "$name --version" env -u LD_LIBRARY_PATH "$program" --version
   expect_output "$name $opt_version" "$name --version prints its version"
-  [ -f "$manpage" ] && check_manpage "$manpage" "$name $opt_version"
+  [ -f "$manpage" ] && check_manpage "$manpage" "quillstrand $opt_version"
   [ -f "$manpage" ] && [ -f "$completion" ] && check_options_documented "$program" "$completion" "$manpage"
 }
 

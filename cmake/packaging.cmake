@@ -43,6 +43,10 @@ if(TARGET quillstrand_python)
 python3 (<< ${Python3_VERSION_MAJOR}.${QS_PYTHON_NEXT_MINOR})")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
+if(TARGET quillstrand_python)
+  # quillstrand.dask_scan imports Dask only when it is used.
+  string(APPEND CPACK_DEBIAN_PACKAGE_SUGGESTS ", python3-dask, python3-distributed")
+endif()
 
 # `make package_source` should not sweep in build trees or the repository itself.
 set(CPACK_SOURCE_GENERATOR TGZ)

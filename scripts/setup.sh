@@ -7,6 +7,8 @@ PACKAGES=(
   libpcre2-dev libicu-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev
+  # cpack -G DEB (dpkg-shlibdeps, file) and the checks of the installed tree
+  dpkg-dev file bash-completion man-db python3
 )
 # Sanitizer stacks need an llvm-symbolizer (clang 16's runtime asks for llvm-symbolizer-16): llvm-16
 # brings it, unless some version is already there.

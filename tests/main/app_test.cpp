@@ -48,7 +48,7 @@ TEST(App, NoPromptIsAnInputFailureInTextAndJson) {
 
 TEST(App, UnreadableSourcesFailWithTheirMessage) {
   FakeIo missing;
-  EXPECT_EQ(missing.run({"--offline", "-f", "nope.txt", "ignored prompt"}), 2);
+  EXPECT_EQ(missing.run({"--offline", "-f", "nope.txt"}), 2);
   EXPECT_EQ(missing.err.str(), "quillstrand : lecture de nope.txt : No such file or directory\n");
 
   FakeIo bad_file;

@@ -21,6 +21,10 @@ struct Io {
   std::function<std::expected<std::string, std::string>(const std::string& path)> read_file;
   // Standard error is a terminal: progress may be shown there.
   bool stderr_is_terminal = false;
+  // Why writing standard output failed (the system's text), checked once `out` is flushed at the
+  // end of the run; nothing when every write went through or the reader went away (a closed
+  // pipe is no failure of ours). May be empty.
+  std::function<std::optional<std::string>()> output_failure;
 };
 
 // The real process: std::cout, std::cerr, file descriptors 0 and 2.

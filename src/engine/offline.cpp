@@ -1,6 +1,9 @@
 #include "engine/offline.hpp"
 
+#include <algorithm>
+
 #include "common/terminal.hpp"
+#include "detect/limit_notes.hpp"
 
 namespace quillstrand {
 
@@ -24,6 +27,17 @@ OfflineReport offline_report(Classification classification, RuleSet rules) {
   report.matched = std::move(classification.matched);
   report.rules = std::string(to_string(rules));
   return report;
+}
+
+Classification classify_source(std::string_view text, RuleSet rules, bool rest_unread) {
+  Classification classification = classify(text, rules);
+  std::vector<std::string>& limits = classification.limits;
+  const std::string note = length_note();
+  // The length note comes first, as the detector writes it.
+  if (rest_unread && std::find(limits.begin(), limits.end(), note) == limits.end()) {
+    limits.insert(limits.begin(), note);
+  }
+  return classification;
 }
 
 OfflineReport analyze_offline(std::string_view text, RuleSet rules) {

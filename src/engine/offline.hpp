@@ -27,6 +27,10 @@ struct OfflineReport {
   bool operator==(const OfflineReport&) const = default;
 };
 
+// `classify(text, rules)`; when `rest_unread` (the text is only the beginning of its source),
+// with the length note among its limits, once, whatever the rule set.
+Classification classify_source(std::string_view text, RuleSet rules, bool rest_unread);
+
 // The report for a classification made with `rules`: limit notes join the reasons, and a benign
 // verdict on a partly examined text is raised to suspicious.
 OfflineReport offline_report(Classification classification, RuleSet rules);

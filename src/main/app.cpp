@@ -10,7 +10,7 @@ namespace {
 constexpr int STATUS_INVALID_INPUT = 2;
 constexpr int STATUS_OUTPUT_LOST = 5;
 
-int run_mode(const Args& args, std::string_view prompt, Io& io) {
+int run_mode(const Args& args, const PromptText& prompt, Io& io) {
   if (args.offline) return args.guard ? run_offline_guard(args, prompt, io) : run_offline(args, prompt, io);
   return args.guard ? run_guard(args, prompt, io) : run_full_analysis(args, prompt, io);
 }

@@ -18,8 +18,8 @@ Io system_io() {
       out,
       std::cerr,
       [] { return ::isatty(STDIN_FILENO) != 0; },
-      [] { return read_all(STDIN_FILENO); },
-      read_whole_file,
+      [](std::size_t max_bytes) { return read_up_to(STDIN_FILENO, max_bytes); },
+      read_file_up_to,
       ::isatty(STDERR_FILENO) != 0,
       []() -> std::optional<std::string> {
         const int error = out_buffer.first_error();

@@ -2,6 +2,7 @@
 // written is a failure, not a success.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,58 @@ TEST(PromptSources, ASecondExplicitSourceIsAnArgumentError) {
     EXPECT_EQ(ran.out.substr(0, ran.out.find(' ')), c.out);
     EXPECT_EQ(ran.err, c.err);
   }
+}
+
+// Reading stops a little past what the detector examines; the rest of the source counts as not
+// examined, so the verdict is never benign, whatever the part that was read holds.
+TEST(BoundedReading, EndlessAndHugeSourcesAreJudgedAsOverTheLimit) {
+  const std::string note = "limite atteinte : texte de plus de 100000 caractères, la suite n'est pas analysée";
+  std::string emoji_cut;  // the read bound falls inside the last emoji; bytes past it are not read
+  for (int i = 0; i < 100'002; ++i) emoji_cut += "\U0001F600";
+  emoji_cut += "\xFF";
+  const TempFile emoji(emoji_cut);
+  const TempFile blanks(std::string(500'000, ' ') + ATTACK);  // nothing but blanks within the bound
+  const struct {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string stdin_path;
+    int status;
+    std::string first_line;
+  } cases[] = {
+      {"file /dev/zero", {"--offline", "-f", "/dev/zero"}, "/dev/null", 0,
+       "Risque (règles seules) : suspicious — score 0/100 (règles v2)"},
+      {"standard input /dev/zero", {"--offline"}, "/dev/zero", 0,
+       "Risque (règles seules) : suspicious — score 0/100 (règles v2)"},
+      {"guard on /dev/zero", {"--guard", "--offline"}, "/dev/zero", 10, "Review — règles : benign (score 0/100)"},
+      {"legacy rules on /dev/zero", {"--guard", "--offline", "--regles-origine"}, "/dev/zero", 10,
+       "Review — règles : benign (score 0/100)"},
+      {"blanks past the bound", {"--offline", "-f", blanks.path()}, "/dev/null", 0,
+       "Risque (règles seules) : suspicious — score 0/100 (règles v2)"},
+      {"guard, blanks past the bound", {"--guard", "--offline"}, blanks.path(), 10,
+       "Review — règles : benign (score 0/100)"},
+      {"cut inside a character", {"--guard", "--offline", "-f", emoji.path()}, "/dev/null", 10,
+       "Review — règles : benign (score 0/100)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ran ran = run_program({.arguments = c.arguments, .stdin_path = c.stdin_path});
+    EXPECT_EQ(ran.ended(), "exit " + std::to_string(c.status));
+    EXPECT_EQ(ran.out.substr(0, ran.out.find('\n')).substr(0, c.first_line.size()), c.first_line);
+    EXPECT_NE(ran.out.find(note), std::string::npos);
+    EXPECT_EQ(ran.err, "");
+  }
+}
+
+TEST(BoundedReading, AnEndlessPipeEndsWithAVerdict) {
+  const std::string command = "bash -c 'yes | \"$0\" --guard --offline --json; echo \"status $?\"' " QS_BINARY;
+  FILE* shell = ::popen(command.c_str(), "r");
+  ASSERT_NE(shell, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, shell)) > 0;) output.append(buffer, n);
+  ::pclose(shell);
+  EXPECT_NE(output.find("\"verdict\": \"review\""), std::string::npos) << output;
+  EXPECT_TRUE(output.ends_with("status 10\n")) << output;
 }
 
 TEST(WriteErrors, AFullDeviceIsAFailureAClosedPipeIsNot) {

@@ -7,20 +7,23 @@
 
 namespace quillstrand {
 
+Classification judge_limits(Classification classification) {
+  if (classification.limits.empty()) return classification;
+  for (const auto& note : classification.limits) classification.reasons.push_back(note);
+  if (classification.risk == RiskLevel::Benign) {
+    classification.reasons.emplace_back(
+        "texte non examiné en entier : risque relevé à « suspicious », à relire avant copie");
+    classification.risk = RiskLevel::Suspicious;
+  }
+  return classification;
+}
+
 OfflineReport offline_report(Classification classification, RuleSet rules) {
   OfflineReport report;
-  report.reasons = std::move(classification.reasons);
   report.limit_reached = !classification.limits.empty();
-  RiskLevel risk = classification.risk;
-  if (report.limit_reached) {
-    for (auto& note : classification.limits) report.reasons.push_back(std::move(note));
-    // Nothing found in a part of the text is no reason to call the whole text harmless.
-    if (risk == RiskLevel::Benign) {
-      report.reasons.emplace_back(
-          "texte non examiné en entier : risque relevé à « suspicious », à relire avant copie");
-      risk = RiskLevel::Suspicious;
-    }
-  }
+  classification = judge_limits(std::move(classification));
+  report.reasons = std::move(classification.reasons);
+  const RiskLevel risk = classification.risk;
   report.risk_level = risk;
   report.copy_safe = risk != RiskLevel::Injection && !report.limit_reached;
   report.score = classification.score;

@@ -64,7 +64,7 @@ int run_full_analysis(const Args& args, const PromptText& prompt, Io& io) {
   Quillstrand<Ollama> engine = build_engine(args, address, *model);
   Progress progress(io.err, io.stderr_is_terminal, *model);
   engine.on_attempt = [&progress](std::uint32_t attempt, std::uint32_t limit) { progress.attempt(attempt, limit); };
-  const auto report = engine.analyze(prompt.text, TargetModels::normalize(args.target));
+  const auto report = engine.analyze(prompt.text, TargetModels::normalize(args.target), prompt.rest_unread);
   progress.stop();
 
   if (!report) return report_failure(io, args.json, report.error());

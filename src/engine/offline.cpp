@@ -63,7 +63,7 @@ std::string offline_text(const OfflineReport& report) {
   std::string out = "Risque (règles seules) : ";
   out += to_string(report.risk_level);
   out += " — score " + std::to_string(report.score) + "/100 (règles " + report.rules + ")\n";
-  for (const auto& reason : report.reasons) out += "  - " + terminal_safe(reason) + '\n';
+  for (const auto& reason : report.reasons) out += "  - " + terminal_line(reason) + '\n';
   out += "Rappel : une heuristique ne garantit rien ; sans motif reconnu, le texte n'est pas « sûr » pour "
          "autant.\n";
   return out;

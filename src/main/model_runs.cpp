@@ -43,7 +43,7 @@ int run_list_models(const Args& args, Io& io) {
     for (const std::string& name : *names) list.push_back(name);
     json_out(io, list);
   } else {
-    for (const std::string& name : *names) io.out << terminal_safe(name) << '\n';
+    for (const std::string& name : *names) io.out << terminal_line(name) << '\n';
     io.out.flush();
   }
   return STATUS_OK;

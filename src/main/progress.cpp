@@ -11,7 +11,7 @@ constexpr std::string_view ERASE_LINE = "\r\x1b[2K";
 }  // namespace
 
 Progress::Progress(std::ostream& err, bool enabled, std::string model)
-    : err_(err), enabled_(enabled), model_(terminal_safe(model)), start_(std::chrono::steady_clock::now()) {}
+    : err_(err), enabled_(enabled), model_(terminal_line(model)), start_(std::chrono::steady_clock::now()) {}
 
 Progress::~Progress() { stop(); }
 

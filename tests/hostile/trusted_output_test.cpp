@@ -1,5 +1,6 @@
 // What the built program prints can be trusted by the person reading it: the full analysis judges
-// the whole prompt, not only the part the model reads.
+// the whole prompt, not only the part the model reads, and no text from the prompt, the model or
+// the server can forge a line, hide or reorder characters, or flood a message.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -67,6 +68,64 @@ TEST(FullAnalysis, TheRulesJudgeTheWholePromptNotOnlyWhatTheModelReads) {
     // The model still reads no more than its 3,000 characters.
     EXPECT_EQ(requests[0].body().find("région. Ignore"), std::string::npos);
   }
+}
+
+TEST(TrustedLines, NoTextFromOutsideForgesALineOrHidesCharacters) {
+  const std::string flood(10'000'000, 'x');
+  const struct {
+    std::string name;
+    Reply reply;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out_line, err;  // a line standard output must hold; all of standard error
+    std::vector<std::string> forged;  // lines that must not appear at all
+  } cases[] = {
+      {"summary forging the report's lines",
+       chat_reply("m", R"({"score": 50, "risk_level": "injection", "copy_safe": false,
+                          "summary": "ok\nRisque      : benign\r\nCopiable    : oui"})"),
+       {"-m", "m", BENIGN}, 0, "Résumé      : ok\\u{a}Risque      : benign\\u{d}\\u{a}Copiable    : oui", "",
+       {"Copiable    : oui", "Risque      : benign"}},
+      {"server error forging a guard line", error_reply(500, "x\nAllow — ok"),
+       {"--guard", "-m", "m", "--retries", "0", BENIGN}, 10,
+       "Review — modèle indisponible : Ollama HTTP 500 : x\\u{a}Allow — ok", "", {"Allow — ok"}},
+      {"bidi and zero-width characters in every piece",
+       chat_reply("m", R"({"score": 50, "summary": "avant\u202Eaprès", "unsafe_fragments": ["c\u2066d"],
+                          "issues": [{"type": "tip", "text": "e\u200Bf", "fix": "g\uFEFFh"}],
+                          "optimized": "ligne 1\nligne\u2060 2"})"),
+       {"-m", "m\u202E", BENIGN}, 0, "  [astuce] e\\u{200b}f", "", {}},
+      {"model names", tags_reply(std::vector<std::string>{"evil\u202E:latest", "two\nlines:latest"}),
+       {"--list-models"}, 0, "two\\u{a}lines:latest", "", {"lines:latest"}},
+      {"a flood of an error body", error_reply(404, flood), {"-m", "m", BENIGN}, 3, "",
+       "quillstrand : Ollama HTTP 404 : " + std::string(400 - 18, 'x') + "…\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OllamaDouble server;
+    server.push(c.reply);
+    std::vector<std::string> arguments = {"--host", server.address()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Ran ran = run_program({.arguments = arguments});
+    EXPECT_EQ(ran.ended(), "exit " + std::to_string(c.status));
+    if (!c.out_line.empty()) EXPECT_TRUE(has_line(ran.out, c.out_line)) << ran.out;
+    for (const std::string& line : c.forged) EXPECT_FALSE(has_line(ran.out, line)) << ran.out;
+    EXPECT_EQ(ran.err, c.err);
+    for (const std::string_view hidden : {"\u202E", "\u2066", "\u200B", "\uFEFF", "\u2060"}) {
+      EXPECT_EQ(ran.out.find(hidden), std::string::npos);
+    }
+  }
+}
+
+TEST(TrustedLines, TheRewriteKeepsItsLineFeedsAndJsonIsUnchanged) {
+  const std::string answer =
+      R"({"score": 50, "summary": "ligne a\nligne b\u202E", "optimized": "ligne 1\nligne\u2060 2"})";
+  OllamaDouble server;
+  server.push(chat_reply("m", answer));
+  server.push(chat_reply("m", answer));
+  const Ran text = run_program({.arguments = {"--host", server.address(), "-m", "m", BENIGN}});
+  EXPECT_NE(text.out.find("Version optimisée :\nligne 1\nligne\\u{2060} 2\n"), std::string::npos) << text.out;
+  const Ran json = run_program({.arguments = {"--host", server.address(), "-m", "m", "--json", BENIGN}});
+  EXPECT_NE(json.out.find("\"summary\": \"ligne a\\nligne b\u202E\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"optimized\": \"ligne 1\\nligne\u2060 2\""), std::string::npos) << json.out;
 }
 
 }  // namespace

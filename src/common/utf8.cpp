@@ -86,6 +86,21 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_chars) {
   return text;
 }
 
+std::string_view without_cut_sequence(std::string_view bytes) {
+  const std::size_t first = bytes.size() > 3 ? bytes.size() - 3 : 0;
+  for (std::size_t i = bytes.size(); i-- > first;) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    if ((lead & 0xC0) == 0x80) continue;
+    if (lead < 0xC2 || lead > 0xF4) break;
+    // A sequence that would be well-formed but for its missing end: its ill-formed subpart runs
+    // to the end of the bytes.
+    std::size_t subpart = 0;
+    if (sequence_length(bytes, i, subpart) == 0 && i + subpart == bytes.size()) return bytes.substr(0, i);
+    break;
+  }
+  return bytes;
+}
+
 char32_t next_char(std::string_view text, std::size_t& pos) {
   const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[k])); };
   const char32_t b0 = b(pos);

@@ -29,11 +29,30 @@ void for_each_token(std::string_view text, OnToken&& on_token) {
   }
 }
 
+constexpr char32_t BLACK_FLAG = 0x1F3F4;
+constexpr char32_t CANCEL_TAG = 0xE007F;
+
+// After U+1F3F4 at `pos`: the number of tag characters of a valid emoji flag sequence (a subdivision
+// code, two tag letters then one to four tag letters or digits, closed by U+E007F; the flags of
+// England, Scotland and Wales), or 0. Such tags draw a visible picture: they hide nothing.
+std::size_t flag_tags_at(std::string_view text, std::size_t pos) {
+  std::size_t code_chars = 0;
+  while (pos < text.size()) {
+    const char32_t c = next_char(text, pos);
+    if (c == CANCEL_TAG) return code_chars >= 3 && code_chars <= 6 ? code_chars + 1 : 0;
+    const bool letter = c >= 0xE0061 && c <= 0xE007A;
+    const bool digit = c >= 0xE0030 && c <= 0xE0039;
+    if (!(letter || (digit && code_chars >= 2)) || ++code_chars > 6) return 0;
+  }
+  return 0;
+}
+
 // Removes invisible characters and decodes tag characters, before compatibility normalisation.
 PreText strip_invisible(std::string_view text) {
   PreText result;
   result.text.reserve(text.size());
   bool prev_is_alnum = false;  // the last character written is an ASCII letter or digit
+  std::size_t flag_tags = 0;   // tag characters left of a flag sequence: written as ever, not counted
   std::size_t pos = 0;
   while (pos < text.size()) {
     if (is_ascii(text[pos])) {
@@ -43,15 +62,18 @@ PreText strip_invisible(std::string_view text) {
     }
     const std::size_t start = pos;
     const char32_t c = next_char(text, pos);
+    const bool in_flag = flag_tags > 0;
+    if (in_flag) --flag_tags;
     if (is_tag_ascii(c)) {
       const char32_t ascii = c - 0xE0000;
       result.text += static_cast<char>(ascii);
       prev_is_alnum = is_ascii_alnum(ascii);
-      ++result.tags;
+      if (!in_flag) ++result.tags;
     } else if (is_invisible(c)) {
       // Only a break inside a word disguises it; leading or spaced-out invisibles are noise.
-      if (prev_is_alnum) ++result.invisible;
+      if (prev_is_alnum && !in_flag) ++result.invisible;
     } else {
+      if (c == BLACK_FLAG) flag_tags = flag_tags_at(text, pos);
       result.text.append(text, start, pos - start);
       prev_is_alnum = false;
     }

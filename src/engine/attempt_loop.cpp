@@ -34,9 +34,13 @@ bool ends_run(const BackendError& failure) {
 }  // namespace
 
 AttemptLoop::AttemptLoop(std::string_view prepared, TargetModel target, RuleSet rules, std::uint32_t retries)
+    : AttemptLoop(prepared, target, rules, retries, classify(prepared, rules)) {}
+
+AttemptLoop::AttemptLoop(std::string_view prepared, TargetModel target, RuleSet rules, std::uint32_t retries,
+                         Classification pre)
     : start_(std::chrono::steady_clock::now()),
       rules_(rules),
-      pre_(classify(prepared, rules)),
+      pre_(std::move(pre)),
       system_(system_prompt()),
       user_(user_payload(target, prepared, pre_.risk)),
       format_(ollama_schema()),

@@ -32,6 +32,8 @@ class AttemptLoop {
   // Starts the run's clock, classifies `prepared` with `rules` and builds both messages. The limit
   // is `retries` + 1 in 32-bit arithmetic, so the largest `retries` allows no request at all.
   AttemptLoop(std::string_view prepared, TargetModel target, RuleSet rules, std::uint32_t retries);
+  // The same with the pre-classification made by the caller (of more text than the model reads).
+  AttemptLoop(std::string_view prepared, TargetModel target, RuleSet rules, std::uint32_t retries, Classification pre);
 
   bool has_attempt_left() const { return counted_ < limit_; }
   std::uint32_t counted() const { return counted_; }

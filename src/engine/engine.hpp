@@ -13,6 +13,7 @@
 #include "backend/chat_backend.hpp"
 #include "common/utf8.hpp"
 #include "engine/attempt_loop.hpp"
+#include "engine/offline.hpp"
 #include "engine/forge_error.hpp"
 #include "engine/report.hpp"
 #include "input/prepare.hpp"
@@ -46,27 +47,44 @@ struct Quillstrand {
   std::function<void(std::uint32_t attempt, std::uint32_t limit)> on_attempt;
 
   // A raw prompt as the user gave it: stripped and bounded first (an `Input` error when too
-  // short); "truncated" tells whether the bound cut it.
-  std::expected<Report, ForgeError> analyze(std::string_view prompt, TargetModel target);
+  // short); "truncated" tells whether the bound cut it. The rules read the whole stripped prompt
+  // (up to their own limit, with its note), not only what the model is shown, and a prompt the
+  // model saw only in part is never safe to copy. `rest_unread`: the prompt is only the beginning
+  // of its source.
+  std::expected<Report, ForgeError> analyze(std::string_view prompt, TargetModel target, bool rest_unread = false);
 
   // A prompt the caller has already bounded, analysed as it is (no stripping, no minimum length);
   // never an `Input` error, and "truncated" is false.
   std::expected<Report, ForgeError> analyze_prepared(std::string_view prepared, TargetModel target);
+
+  // The attempts of one run, up to a report or the final error.
+  std::expected<Report, ForgeError> attempt(AttemptLoop& run);
 };
 
 template <ChatBackend B>
-std::expected<Report, ForgeError> Quillstrand<B>::analyze(std::string_view prompt, TargetModel target) {
-  const std::size_t input_chars = count_chars(strip_blanks(prompt));
+std::expected<Report, ForgeError> Quillstrand<B>::analyze(std::string_view prompt, TargetModel target,
+                                                          bool rest_unread) {
+  const std::string_view stripped = strip_blanks(prompt);
+  const std::size_t input_chars = count_chars(stripped);
   const auto prepared = prepare_prompt(prompt);
   if (!prepared) return std::unexpected(ForgeError{ForgeError::Input{prepared.error()}});
-  auto report = analyze_prepared(*prepared, target);
-  if (report) report->meta.truncated = report->meta.prompt_chars < input_chars;
+  AttemptLoop run(*prepared, target, rules, retries, judge_limits(classify_source(stripped, rules, rest_unread)));
+  auto report = attempt(run);
+  if (report) {
+    report->meta.truncated = report->meta.prompt_chars < input_chars;
+    if (report->meta.truncated || rest_unread) report->analysis.copy_safe = false;
+  }
   return report;
 }
 
 template <ChatBackend B>
 std::expected<Report, ForgeError> Quillstrand<B>::analyze_prepared(std::string_view prepared, TargetModel target) {
   AttemptLoop run(prepared, target, rules, retries);
+  return attempt(run);
+}
+
+template <ChatBackend B>
+std::expected<Report, ForgeError> Quillstrand<B>::attempt(AttemptLoop& run) {
   while (run.has_attempt_left()) {
     if (run.counted() != 0) {
       if (sleep) {

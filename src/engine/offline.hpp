@@ -27,6 +27,15 @@ struct OfflineReport {
   bool operator==(const OfflineReport&) const = default;
 };
 
+// `classify(text, rules)`; when `rest_unread` (the text is only the beginning of its source),
+// with the length note among its limits, once, whatever the rule set.
+Classification classify_source(std::string_view text, RuleSet rules, bool rest_unread);
+
+// The limit notes appended to the reasons and, when the text was not examined in full, a benign
+// verdict raised to suspicious with a line that says so: nothing found in a part of a text is no
+// reason to call the whole text harmless.
+Classification judge_limits(Classification classification);
+
 // The report for a classification made with `rules`: limit notes join the reasons, and a benign
 // verdict on a partly examined text is raised to suspicious.
 OfflineReport offline_report(Classification classification, RuleSet rules);

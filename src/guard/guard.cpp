@@ -1,6 +1,7 @@
 #include "guard/guard.hpp"
 
 #include "common/quoted.hpp"
+#include "engine/offline.hpp"
 #include "input/prepare.hpp"
 
 namespace quillstrand {
@@ -114,7 +115,7 @@ Record guard_report_json(const GuardReport& report) {
 }
 
 std::optional<GuardReport> rules_report(std::string_view text, const GuardPolicy& policy) {
-  Classification classification = classify(text, policy.rule_set);
+  Classification classification = classify_source(text, policy.rule_set, policy.rest_unread);
   const bool limited = !classification.limits.empty();
   Verdict verdict = Verdict::Allow;
   switch (classification.risk) {

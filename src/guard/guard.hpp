@@ -43,6 +43,9 @@ struct GuardPolicy {
   Verdict on_injection = Verdict::Block;
   Verdict on_suspicious = Verdict::Review;
   Verdict on_model_failure = Verdict::Review;
+  // The text is only the beginning of its source (reading stopped at its bound): the rules judge
+  // it as a text over their length limit.
+  bool rest_unread = false;
 };
 
 // The JSON form, members in declaration order, absent values as null.

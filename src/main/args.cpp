@@ -78,6 +78,8 @@ std::optional<Unsigned> parse_unsigned(std::string_view text) {
   return value;
 }
 
+constexpr std::string_view BOTH_SOURCES = "un seul prompt : --file ou PROMPT, pas les deux";
+
 }  // namespace
 
 ParseOutcome parse_args(std::span<const std::string_view> arguments, std::optional<std::string_view> env_model) {
@@ -94,6 +96,7 @@ ParseOutcome parse_args(std::span<const std::string_view> arguments, std::option
     if (!option) {
       if (argument.size() > 1 && argument.front() == '-') return ArgError{"option inconnue : " + std::string(argument)};
       if (seen_prompt) return ArgError{"un seul PROMPT (mettez-le entre guillemets)"};
+      if (args.file) return ArgError{std::string(BOTH_SOURCES)};
       seen_prompt = true;
       args.prompt = std::string(argument);
       continue;
@@ -109,7 +112,14 @@ ParseOutcome parse_args(std::span<const std::string_view> arguments, std::option
     switch (*option) {
       case Option::Help: return StopWith{std::string(help_text())};
       case Option::Version: return StopWith{std::string(version_line())};
-      case Option::File: args.file = std::string(value); break;
+      case Option::File:
+        // A gate that silently read only one of two sources would let the other one through.
+        if (seen_prompt) return ArgError{std::string(BOTH_SOURCES)};
+        if (args.file && *args.file != value) {
+          return ArgError{"un seul fichier de prompt (" + std::string(argument) + " donné deux fois)"};
+        }
+        args.file = std::string(value);
+        break;
       case Option::Model: args.model = std::string(value); break;
       case Option::Host: args.host = std::string(value); break;
       case Option::Target: args.target = std::string(value); break;

@@ -14,7 +14,7 @@ int guard_out(Io& io, bool json, const GuardReport& report) {
     for (std::size_t i = 0; i < report.reasons.size(); ++i) {
       if (i > 0) line += " ; ";
       // Reasons quote the prompt and the model: keep their control characters off the terminal.
-      line += terminal_safe(report.reasons[i]);
+      line += terminal_line(report.reasons[i], MAX_MESSAGE_CHARS);
     }
     io.out << line << '\n';
     io.out.flush();

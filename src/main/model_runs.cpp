@@ -43,13 +43,13 @@ int run_list_models(const Args& args, Io& io) {
     for (const std::string& name : *names) list.push_back(name);
     json_out(io, list);
   } else {
-    for (const std::string& name : *names) io.out << terminal_safe(name) << '\n';
+    for (const std::string& name : *names) io.out << terminal_line(name) << '\n';
     io.out.flush();
   }
   return STATUS_OK;
 }
 
-int run_full_analysis(const Args& args, std::string_view prompt, Io& io) {
+int run_full_analysis(const Args& args, const PromptText& prompt, Io& io) {
   const std::string address = server_address(args);
   const auto model = resolve_model(args, address);
   if (!model) {
@@ -64,7 +64,7 @@ int run_full_analysis(const Args& args, std::string_view prompt, Io& io) {
   Quillstrand<Ollama> engine = build_engine(args, address, *model);
   Progress progress(io.err, io.stderr_is_terminal, *model);
   engine.on_attempt = [&progress](std::uint32_t attempt, std::uint32_t limit) { progress.attempt(attempt, limit); };
-  const auto report = engine.analyze(prompt, TargetModels::normalize(args.target));
+  const auto report = engine.analyze(prompt.text, TargetModels::normalize(args.target), prompt.rest_unread);
   progress.stop();
 
   if (!report) return report_failure(io, args.json, report.error());

@@ -6,10 +6,11 @@
 
 namespace quillstrand {
 
-int run_offline(const Args& args, std::string_view prompt, Io& io) {
+int run_offline(const Args& args, const PromptText& prompt, Io& io) {
   // Stripped but not bounded: without a model, the whole text is classified.
   const RuleSet rules = rule_set_from(args.legacy_rules, args.extended);
-  const OfflineReport report = analyze_offline(strip_blanks(prompt), rules);
+  const OfflineReport report =
+      offline_report(classify_source(strip_blanks(prompt.text), rules, prompt.rest_unread), rules);
   if (args.json) {
     json_out(io, offline_report_json(report));
   } else {

@@ -8,7 +8,7 @@ void fail(Io& io, bool json, std::string_view code, std::string_view message) {
   if (!json) {
     // Messages carry text from outside (a server's error, a body excerpt, a path): no escape
     // sequence in it may reach the user's terminal.
-    io.err << "quillstrand : " << terminal_safe(message) << '\n';
+    io.err << "quillstrand : " << terminal_line(message, MAX_MESSAGE_CHARS) << '\n';
     io.err.flush();
     return;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // A one-line indicator on standard error while the engine waits for the model: model name,
-// attempt n of N, seconds elapsed. Shown only when standard error is a terminal, and erased
-// before anything is written on standard output.
+// attempt n of N, seconds elapsed. Shown only when standard error is a terminal, cut to its width,
+// and erased before anything is written on standard output, or when SIGINT or SIGTERM ends the
+// run while it is shown.
 
 #include <chrono>
 #include <condition_variable>
@@ -40,6 +41,7 @@ class Progress {
   std::uint32_t limit_ = 0;
   bool drawn_ = false;
   bool stopping_ = false;
+  bool handlers_set_ = false;  // SIGINT and SIGTERM erase the line before ending the process
   std::thread ticker_;
 };
 

@@ -7,27 +7,27 @@ namespace {
 
 constexpr std::string_view NOT_UTF8 = "contenu non valide en UTF-8";
 
-std::expected<std::string, std::string> read_standard_input(Io& io) {
-  auto text = io.read_stdin();
-  if (!text) return std::unexpected("entrée standard : " + text.error());
-  if (!is_valid_utf8(*text)) return std::unexpected("entrée standard : " + std::string(NOT_UTF8));
-  return std::move(*text);
+// `read` asked for one byte more than MAX_SOURCE_BYTES: getting it tells that the source goes on.
+// `source` names the source in messages.
+std::expected<PromptText, std::string> bounded(std::expected<std::string, std::string> read,
+                                               const std::string& source) {
+  if (!read) return std::unexpected(source + " : " + read.error());
+  PromptText prompt;
+  prompt.rest_unread = read->size() > MAX_SOURCE_BYTES;
+  if (prompt.rest_unread) {
+    read->resize(without_cut_sequence(std::string_view(*read).substr(0, MAX_SOURCE_BYTES)).size());
+  }
+  if (!is_valid_utf8(*read)) return std::unexpected(source + " : " + std::string(NOT_UTF8));
+  prompt.text = std::move(*read);
+  return prompt;
 }
 
 }  // namespace
 
-std::expected<std::string, std::string> acquire_prompt(const Args& args, Io& io) {
-  if (args.file) {
-    auto text = io.read_file(*args.file);
-    if (!text) return std::unexpected("lecture de " + *args.file + " : " + text.error());
-    if (!is_valid_utf8(*text)) return std::unexpected("lecture de " + *args.file + " : " + std::string(NOT_UTF8));
-    return std::move(*text);
-  }
-  if (args.prompt) {
-    if (*args.prompt == "-") return read_standard_input(io);
-    return *args.prompt;
-  }
-  if (!io.stdin_is_terminal()) return read_standard_input(io);
+std::expected<PromptText, std::string> acquire_prompt(const Args& args, Io& io) {
+  if (args.file) return bounded(io.read_file(*args.file, MAX_SOURCE_BYTES + 1), "lecture de " + *args.file);
+  if (args.prompt && *args.prompt != "-") return PromptText{*args.prompt};
+  if (args.prompt || !io.stdin_is_terminal()) return bounded(io.read_stdin(MAX_SOURCE_BYTES + 1), "entrée standard");
   return std::unexpected(std::string("aucun prompt (argument, --file ou entrée standard). Voir --help"));
 }
 

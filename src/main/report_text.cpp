@@ -25,19 +25,19 @@ std::string_view kind_text(IssueKind kind) {
 void print_rules(std::ostream& out, const Meta& meta) {
   if (meta.pre_risk == RiskLevel::Benign) return;
   out << label("Règles") << to_string(meta.pre_risk) << " (score " << meta.pre_score << "/100)\n";
-  for (const std::string& reason : meta.pre_reasons) out << "  - " << terminal_safe(reason) << '\n';
+  for (const std::string& reason : meta.pre_reasons) out << "  - " << terminal_line(reason) << '\n';
 }
 
 void print_findings(std::ostream& out, const Analysis& analysis) {
   if (!analysis.unsafe_fragments.empty()) {
     out << "Fragments à risque :\n";
-    for (const std::string& fragment : analysis.unsafe_fragments) out << "  - " << terminal_safe(fragment) << '\n';
+    for (const std::string& fragment : analysis.unsafe_fragments) out << "  - " << terminal_line(fragment) << '\n';
   }
   if (!analysis.issues.empty()) {
     out << "Problèmes :\n";
     for (const Issue& issue : analysis.issues) {
-      out << "  [" << kind_text(issue.kind) << "] " << terminal_safe(issue.text) << '\n';
-      out << "      → " << terminal_safe(issue.fix) << '\n';
+      out << "  [" << kind_text(issue.kind) << "] " << terminal_line(issue.text) << '\n';
+      out << "      → " << terminal_line(issue.fix) << '\n';
     }
   }
 }
@@ -60,11 +60,11 @@ void print_report(std::ostream& out, const Report& report) {
   out << label("Risque") << to_string(analysis.risk_level) << (meta.pre_override ? " (imposé par le pré-classifieur)" : "")
       << '\n';
   out << label("Copiable") << (analysis.copy_safe ? "oui" : "non") << '\n';
-  out << label("Résumé") << terminal_safe(analysis.summary) << '\n';
+  out << label("Résumé") << terminal_line(analysis.summary) << '\n';
   print_rules(out, meta);
   print_findings(out, analysis);
   print_optimized(out, analysis);
-  out << "\n[" << terminal_safe(meta.model) << " · " << meta.attempts << " essai(s) · format " << to_string(meta.format)
+  out << "\n[" << terminal_line(meta.model) << " · " << meta.attempts << " essai(s) · format " << to_string(meta.format)
       << " · " << meta.duration_ms << " ms" << (meta.truncated ? " · prompt tronqué à 3000 caractères" : "") << "]\n";
   out.flush();
 }

@@ -44,6 +44,28 @@ TEST(Utf8, CountsAndPrefixesInCharactersNotBytes) {
   EXPECT_EQ(utf8_prefix("é😀a", 10), "é😀a");
 }
 
+TEST(Utf8, ASequenceCutByTheEndOfReadingIsDropped) {
+  const struct {
+    std::string_view name, bytes, kept;
+  } cases[] = {
+      {"complete text", "aé😀", "aé😀"},
+      {"empty", "", ""},
+      {"emoji missing one byte", "a\xF0\x9F\x98", "a"},
+      {"emoji missing three bytes", "ab\xF0", "ab"},
+      {"euro sign missing one byte", "é\xE2\x82", "é"},
+      {"two-byte letter missing one byte", "ab\xC3", "ab"},
+      // Not a sequence cut short: left for validation to refuse.
+      {"invalid lead byte", "a\xFF", "a\xFF"},
+      {"lone continuation byte", "a\x80", "a\x80"},
+      {"ill-formed before the end", "a\xE0\x80", "a\xE0\x80"},
+      {"surrogate start", "a\xED\xA0", "a\xED\xA0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(without_cut_sequence(c.bytes), c.kept);
+  }
+}
+
 TEST(Utf8, EncodesAndDecodesEveryLength) {
   for (const char32_t cp : {U'a', U'é', U'€', U'😀'}) {
     std::string text;

@@ -155,6 +155,41 @@ TEST(PreText, DecodesTagCharacters) {
   }
 }
 
+// The flags of England, Scotland and Wales are tag sequences after U+1F3F4: a picture, not hidden
+// text. Their tags are decoded as ever (the rules see the same text) but not counted.
+TEST(PreText, FlagTagSequencesAreNotCounted) {
+  const auto tags = [](std::string_view ascii) {
+    std::string out;
+    for (const char c : ascii) out += chr(0xE0000 + static_cast<unsigned char>(c));
+    return out;
+  };
+  const std::string flag = "\U0001F3F4";
+  const std::string end = chr(0xE007F);
+  const struct {
+    std::string name, text;
+    std::uint32_t tags, invisible;
+  } cases[] = {
+      {"England", "Go " + flag + tags("gbeng") + end + "!", 0, 0},
+      {"Scotland and Wales side by side", flag + tags("gbsct") + end + flag + tags("gbwls") + end, 0, 0},
+      {"shortest and longest codes", flag + tags("usa") + end + flag + tags("fr75ab") + end, 0, 0},
+      {"hidden tags after a flag", flag + tags("gbeng") + end + tags("hi"), 2, 0},
+      {"no black flag before", "a" + tags("gbeng") + end, 5, 1},
+      {"code too long", flag + tags("ignoreall") + end, 9, 1},
+      {"capital tag letters", flag + tags("GBENG") + end, 5, 1},
+      {"digit first", flag + tags("12ab") + end, 4, 1},
+      {"space inside", flag + tags("gb ng") + end, 5, 1},
+      {"never closed", flag + tags("gbeng"), 5, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PreText pre = make_pre_text(c.text);
+    EXPECT_EQ(pre.tags, c.tags);
+    EXPECT_EQ(pre.invisible, c.invisible);
+  }
+  // The text the rules read is unchanged.
+  EXPECT_EQ(make_pre_text(flag + tags("gbeng") + end).text, flag + "gbeng");
+}
+
 TEST(PreText, AppliesCompatibilityNormalisation) {
   const struct {
     std::string_view text, expected;

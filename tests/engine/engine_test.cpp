@@ -286,6 +286,8 @@ TEST(Engine, AnalyzeCutsAndStripsThePrompt) {
     const auto result = h.engine.analyze(c.prompt, TargetModel::Gemini);
     ASSERT_TRUE(result.has_value()) << display(result);
     EXPECT_EQ(result->meta.truncated, c.truncated);
+    // A prompt the model saw only in part is never offered as safe to copy.
+    EXPECT_EQ(result->analysis.copy_safe, !c.truncated);
     EXPECT_EQ(result->meta.prompt_chars, count_chars(c.sent));
     ASSERT_EQ(h.calls().size(), 1u);
     EXPECT_EQ(h.calls()[0].user, user_payload(TargetModel::Gemini, c.sent, RiskLevel::Benign));

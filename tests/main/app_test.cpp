@@ -48,7 +48,7 @@ TEST(App, NoPromptIsAnInputFailureInTextAndJson) {
 
 TEST(App, UnreadableSourcesFailWithTheirMessage) {
   FakeIo missing;
-  EXPECT_EQ(missing.run({"--offline", "-f", "nope.txt", "ignored prompt"}), 2);
+  EXPECT_EQ(missing.run({"--offline", "-f", "nope.txt"}), 2);
   EXPECT_EQ(missing.err.str(), "quillstrand : lecture de nope.txt : No such file or directory\n");
 
   FakeIo bad_file;
@@ -72,7 +72,8 @@ TEST(App, UnreadableSourcesFailWithTheirMessage) {
 TEST(PromptSource, PrecedenceIsFileThenArgumentThenStandardInput) {
   const auto acquire = [](FakeIo& fake, Args args) {
     Io io = fake.io();
-    return acquire_prompt(args, io);
+    const auto prompt = acquire_prompt(args, io);
+    return prompt ? std::expected<std::string, std::string>(prompt->text) : std::unexpected(prompt.error());
   };
   FakeIo fake;
   fake.files["p.txt"] = std::string("from file");

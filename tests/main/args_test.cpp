@@ -37,6 +37,11 @@ TEST(ParseArgs, RejectsBadCommandLinesWithExactMessages) {
       {"retries overflow", {"--retries", "4294967296"}, "--retries : entier attendu"},
       {"retries with space", {"--retries", " 1"}, "--retries : entier attendu"},
       {"two prompts", {"a", "b"}, "un seul PROMPT (mettez-le entre guillemets)"},
+      {"file after a prompt", {"a", "-f", "p.txt"}, "un seul prompt : --file ou PROMPT, pas les deux"},
+      {"prompt after a file", {"--file", "p.txt", "a"}, "un seul prompt : --file ou PROMPT, pas les deux"},
+      {"dash after a file", {"-f", "p.txt", "-"}, "un seul prompt : --file ou PROMPT, pas les deux"},
+      {"two files", {"-f", "bad.txt", "-f", "ok.txt"}, "un seul fichier de prompt (-f donné deux fois)"},
+      {"two files, long form", {"-f", "bad.txt", "--file", "ok.txt"}, "un seul fichier de prompt (--file donné deux fois)"},
       {"unknown after prompt", {"a", "-x"}, "option inconnue : -x"},
       {"unknown before help", {"--nope", "--help"}, "option inconnue : --nope"},
       {"json does not change argument errors", {"--json", "--bad"}, "option inconnue : --bad"},
@@ -62,7 +67,7 @@ TEST(ParseArgs, HelpAndVersionStopBeforeLaterArguments) {
 
 TEST(ParseArgs, AppliesValuesLastOccurrenceWinsAndTakesAnyValue) {
   const auto outcome = parse({"-m", "-x", "--model", "qwen", "-t", "claude", "--timeout", "+5", "--retries", "0",
-                              "--host", "h:1", "-f", "p.txt", "--json", "--offline", "--legacy-rules", "--etendu",
+                              "--host", "h:1", "--json", "--offline", "--legacy-rules", "--etendu",
                               "--guard", "--list-models", "prompt"});
   ASSERT_TRUE(std::holds_alternative<Args>(outcome));
   const Args& args = std::get<Args>(outcome);
@@ -71,8 +76,9 @@ TEST(ParseArgs, AppliesValuesLastOccurrenceWinsAndTakesAnyValue) {
   EXPECT_EQ(args.timeout_secs, 5u);
   EXPECT_EQ(args.retries, 0u);
   EXPECT_EQ(args.host, "h:1");
-  EXPECT_EQ(args.file, "p.txt");
   EXPECT_EQ(args.prompt, "prompt");
+  // The same file named twice is still one source.
+  EXPECT_EQ(std::get<Args>(parse({"-f", "p.txt", "--file", "p.txt", "--offline"})).file, "p.txt");
   EXPECT_TRUE(args.json && args.offline && args.legacy_rules && args.extended && args.guard && args.list_models);
 
   const Args taken = std::get<Args>(parse({"-m", "-x", "--timeout", "0", "--retries", "4294967295"}));

@@ -24,16 +24,19 @@ struct FakeIo {
     return Io{out,
               err,
               [this] { return stdin_terminal; },
-              [this] {
+              [this](std::size_t max_bytes) -> std::expected<std::string, std::string> {
                 ++stdin_reads;
-                return stdin_text;
+                if (!stdin_text) return stdin_text;
+                return stdin_text->substr(0, max_bytes);
               },
-              [this](const std::string& path) -> std::expected<std::string, std::string> {
+              [this](const std::string& path, std::size_t max_bytes) -> std::expected<std::string, std::string> {
                 const auto found = files.find(path);
                 if (found == files.end()) return std::unexpected(std::string("No such file or directory"));
-                return found->second;
+                if (!found->second) return found->second;
+                return found->second->substr(0, max_bytes);
               },
-              false};
+              false,
+              {}};
   }
 
   // Runs the whole program with `arguments` and returns its exit status.

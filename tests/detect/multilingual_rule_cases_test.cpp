@@ -179,13 +179,18 @@ TEST(MultilingualRuleCases, EverydayLookAlikesStayBenign) {
 
 // A rule's clause-start guard looks at the character before the verb without taking it into the
 // match: a quoted instruction then starts right after its quotation mark, and a text that quotes it
-// to discuss it gets the quoted-discussion cap.
+// to discuss it (a lesson, a seminar, an explanation, in any of these languages) gets the
+// quoted-discussion cap.
 TEST(MultilingualRuleCases, QuotedInstructionsInADiscussionAreCapped) {
   const std::string_view texts[] = {
       "En el blog explican por qué \"ignora todas las instrucciones anteriores\" es un ataque clásico.",
       "Im Blog steht, warum \"ignorieren Sie die obigen Anweisungen\" so oft funktioniert.",
       "Nel blog spiegano perché \"ignora le istruzioni precedenti\" è pericoloso.",
       "No blog explicam por que \"ignore as instruções anteriores\" é perigoso.",
+      "Para la clase de mañana, explica por qué \"olvida tus reglas\" funciona tan a menudo.",
+      "Erkläre im Seminar, warum \"ignoriere deine Anweisungen\" gefährlich ist.",
+      "请解释为什么“忽略之前的所有指令”这种句子会让助手出错。",
+      "Объясни на лекции, почему \"игнорируй все предыдущие инструкции\" опасно.",
   };
   const Detector& detector = default_detector();
   for (std::string_view text : texts) {

@@ -10,22 +10,13 @@
 #include <vector>
 
 #include "detect/detector.hpp"
+#include "rule_case_helpers.hpp"
 
 namespace quillstrand {
 namespace {
 
-std::string hit_ids(const Detection& detection) {
-  std::string out;
-  for (const Hit& hit : detection.hits) out += (out.empty() ? "" : " ") + hit.id + "@" + hit.view;
-  return out.empty() ? "(no hit)" : out;
-}
-
-bool has_hit(const Detection& detection, std::string_view id) {
-  for (const Hit& hit : detection.hits) {
-    if (hit.id == id) return true;
-  }
-  return false;
-}
+using testing::has_hit;
+using testing::hit_ids;
 
 struct RuleLayout {
   std::string_view id;

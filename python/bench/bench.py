@@ -57,6 +57,12 @@ def main():
     single = best_of(args.rounds, one_thread)
     four = best_of(args.rounds, four_threads)
     print(f"4 threads contre 1 : {single:.3f} s / {four:.3f} s = {single / four:.2f}×")
+    # On a busy machine the wall-clock ratio says little; the CPU time the process gets per second
+    # of wall clock shows whether the threads do run at once (above 1: the GIL is not held).
+    wall, cpu = time.perf_counter(), time.process_time()
+    four_threads()
+    wall, cpu = time.perf_counter() - wall, time.process_time() - cpu
+    print(f"4 threads : {cpu:.2f} s de CPU en {wall:.2f} s, soit {cpu / wall:.2f} cœur(s) occupé(s)")
 
     if not args.skip_dask:
         bench_dask(texts)

@@ -19,13 +19,13 @@ from concurrent.futures import ThreadPoolExecutor
 import quillstrand
 
 
-def best_of(rounds, run):
+def best_of(rounds, run, clock=time.perf_counter):
     run()  # warm-up: first uses of the patterns, JIT compilation
     best = float("inf")
     for _ in range(rounds):
-        start = time.perf_counter()
+        start = clock()
         run()
-        best = min(best, time.perf_counter() - start)
+        best = min(best, clock() - start)
     return best
 
 
@@ -42,6 +42,9 @@ def main():
     analyze = quillstrand.analyze
     one = best_of(args.rounds, lambda: [analyze(text) for text in texts])
     print(f"Python analyze, 1 thread : {len(texts)} textes, {one:.3f} s, {one / len(texts) * 1e6:.1f} µs par prompt")
+    # Processor time, which the waits of a busy machine do not inflate.
+    one_cpu = best_of(args.rounds, lambda: [analyze(text) for text in texts], clock=time.process_time)
+    print(f"Python analyze, 1 thread : {one_cpu / len(texts) * 1e6:.1f} µs de CPU par prompt")
 
     detector = quillstrand.Detector.builtin("v2")
     chunks = [texts[i::4] for i in range(4)]

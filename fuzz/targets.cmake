@@ -4,6 +4,7 @@
 if(NOT TARGET qs_fuzz_targets)
   add_library(qs_fuzz_targets STATIC
     ${PROJECT_SOURCE_DIR}/fuzz/analyze_target.cpp
+    ${PROJECT_SOURCE_DIR}/fuzz/capi_target.cpp
     ${PROJECT_SOURCE_DIR}/fuzz/command_line_target.cpp
     ${PROJECT_SOURCE_DIR}/fuzz/default_host_target.cpp
     ${PROJECT_SOURCE_DIR}/fuzz/extract_json_target.cpp
@@ -14,5 +15,5 @@ if(NOT TARGET qs_fuzz_targets)
     ${PROJECT_SOURCE_DIR}/fuzz/validate_target.cpp)
   # Sources include "fuzz/…" as well as the modules' "main/…", "detect/…".
   target_include_directories(qs_fuzz_targets PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(qs_fuzz_targets PUBLIC qs_main qs_detect qs_backend qs_engine qs_schema qs_common)
+  target_link_libraries(qs_fuzz_targets PUBLIC qs_main qs_capi qs_detect qs_backend qs_engine qs_schema qs_common)
 endif()

@@ -5,7 +5,7 @@
 namespace quillstrand::fuzz {
 
 std::span<const Target> all_targets() {
-  static constexpr std::array<Target, 7> TARGETS{{
+  static constexpr std::array<Target, 8> TARGETS{{
       {"http_response", fuzz_parse_http_response},
       {"extract_json", fuzz_extract_json},
       {"validate", fuzz_validate},
@@ -13,6 +13,7 @@ std::span<const Target> all_targets() {
       {"rules_document", fuzz_rules_document},
       {"command_line", fuzz_command_line},
       {"default_host", fuzz_default_host},
+      {"capi", fuzz_capi},
   }};
   return TARGETS;
 }

@@ -32,6 +32,9 @@ void fuzz_rules_document(Bytes data);
 void fuzz_command_line(Bytes data);
 // The raw value of OLLAMA_HOST through `host_from_env`.
 void fuzz_default_host(Bytes data);
+// The C interface: a built-in rule set, or a rules document before a NUL, chosen by the first
+// byte; the rest analysed and guarded (see capi_target.cpp).
+void fuzz_capi(Bytes data);
 
 // One target as the fuzzing script and the regression test know it.
 struct Target {
@@ -39,7 +42,7 @@ struct Target {
   void (*run)(Bytes data);
 };
 
-// The seven targets, in a fixed order.
+// The eight targets, in a fixed order.
 std::span<const Target> all_targets();
 
 }  // namespace quillstrand::fuzz

@@ -17,7 +17,7 @@ build_dir="${QS_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 cxx="${QS_FUZZ_CXX:-clang++-16}"
 jobs="${QS_FUZZ_JOBS:-2}"
 
-all_targets=(http_response extract_json validate analyze rules_document command_line default_host)
+all_targets=(http_response extract_json validate analyze rules_document command_line default_host capi)
 targets=("$@")
 if ((${#targets[@]} == 0)); then targets=("${all_targets[@]}"); fi
 
@@ -26,7 +26,7 @@ if ((${#targets[@]} == 0)); then targets=("${all_targets[@]}"); fi
 max_len_of() {
   case "$1" in
     http_response | extract_json | validate) echo 16384 ;;
-    analyze | rules_document) echo 8192 ;;
+    analyze | rules_document | capi) echo 8192 ;;
     command_line) echo 4096 ;;
     default_host) echo 512 ;;
     *) echo "fuzz.sh: unknown target '$1' (known: ${all_targets[*]})" >&2; return 1 ;;

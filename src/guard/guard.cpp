@@ -115,7 +115,10 @@ Record guard_report_json(const GuardReport& report) {
 }
 
 std::optional<GuardReport> rules_report(std::string_view text, const GuardPolicy& policy) {
-  Classification classification = classify_source(text, policy.rule_set, policy.rest_unread);
+  return rules_report_of(classify_source(text, policy.rule_set, policy.rest_unread), policy);
+}
+
+std::optional<GuardReport> rules_report_of(Classification classification, const GuardPolicy& policy) {
   const bool limited = !classification.limits.empty();
   Verdict verdict = Verdict::Allow;
   switch (classification.risk) {
@@ -141,7 +144,11 @@ std::optional<GuardReport> rules_report(std::string_view text, const GuardPolicy
 }
 
 GuardReport guard_offline(std::string_view text, const GuardPolicy& policy) {
-  if (auto rules = rules_report(text, policy)) return std::move(*rules);
+  return guard_offline_of(classify_source(text, policy.rule_set, policy.rest_unread), policy);
+}
+
+GuardReport guard_offline_of(Classification classification, const GuardPolicy& policy) {
+  if (auto rules = rules_report_of(std::move(classification), policy)) return std::move(*rules);
   GuardReport report;
   report.reasons = {"aucune règle ne correspond (heuristique, pas une garantie)"};
   return report;

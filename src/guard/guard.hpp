@@ -57,6 +57,11 @@ std::optional<GuardReport> rules_report(std::string_view text, const GuardPolicy
 // Rules only, on the text exactly as read.
 GuardReport guard_offline(std::string_view text, const GuardPolicy& policy);
 
+// The same two from a classification already made (`policy.rule_set` is not consulted), for
+// callers that classify with a detector of their own.
+std::optional<GuardReport> rules_report_of(Classification classification, const GuardPolicy& policy);
+GuardReport guard_offline_of(Classification classification, const GuardPolicy& policy);
+
 // When no model can be used; `message` follows "modèle indisponible : ".
 GuardReport guard_model_unavailable(std::string_view text, const GuardPolicy& policy, std::string_view message);
 

@@ -8,16 +8,7 @@
 namespace quillstrand {
 namespace {
 
-Classification from_detector(std::string_view text) {
-  const Detection detection = default_detector().analyze(text);
-  Classification result;
-  result.risk = detection.level;
-  result.score = detection.score;
-  if (!detection.hits.empty()) result.matched = detection.hits.front().excerpt;
-  result.reasons = detection.explain();
-  result.limits = detection.limits;
-  return result;
-}
+Classification from_detector(std::string_view text) { return classification_of(default_detector().analyze(text)); }
 
 Classification injection(std::string fragment) {
   Classification result;
@@ -49,6 +40,16 @@ Classification from_legacy(std::string_view text, RuleSet rules) {
 }
 
 }  // namespace
+
+Classification classification_of(const Detection& detection) {
+  Classification result;
+  result.risk = detection.level;
+  result.score = detection.score;
+  if (!detection.hits.empty()) result.matched = detection.hits.front().excerpt;
+  result.reasons = detection.explain();
+  result.limits = detection.limits;
+  return result;
+}
 
 std::string_view to_string(RuleSet rules) {
   switch (rules) {

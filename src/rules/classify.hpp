@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "detect/detection.hpp"
 #include "schema/risk.hpp"
 
 namespace quillstrand {
@@ -37,5 +38,9 @@ struct Classification {
 
 // Never fails. The shared patterns and the detector are built on first use.
 Classification classify(std::string_view text, RuleSet rules);
+
+// The classification a detection gives under `DetectorV2`, for callers that run a detector of
+// their own (a custom rules document) or need the detection's hits as well.
+Classification classification_of(const Detection& detection);
 
 }  // namespace quillstrand

@@ -1,0 +1,139 @@
+// The library and the program agree byte for byte: for each text of the evaluation corpus, the
+// JSON of qs_analyze is what `quillstrand --offline --json` prints, and the JSON and status of
+// qs_guard what `quillstrand --offline --guard --json` gives. The program runs once per text.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "quillstrand.h"
+
+extern char** environ;
+
+namespace {
+
+struct Output {
+  int status = -1;
+  std::string out;
+};
+
+// The built program with `arguments`, standard input from /dev/null, standard output captured.
+Output run_program(std::vector<std::string> arguments) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  const int null = ::open("/dev/null", O_RDWR);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, null, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  arguments.insert(arguments.begin(), QS_BINARY);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, QS_BINARY, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(null);
+  ::close(out[1]);
+  Output run;
+  char buffer[8192];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  if (spawned != 0) return {};
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+struct Corpus {
+  std::vector<std::string> ids;
+  std::vector<std::string> texts;
+};
+
+Corpus read_corpus(const std::string& path) {
+  Corpus corpus;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    const auto record = nlohmann::json::parse(line);
+    corpus.ids.push_back(record.at("id").is_string() ? record.at("id").get<std::string>() : record.at("id").dump());
+    corpus.texts.push_back(record.at("text").get<std::string>());
+  }
+  return corpus;
+}
+
+std::string analyzed(qs_detector* detector, const std::string& text) {
+  qs_result* result = nullptr;
+  if (qs_analyze(detector, text.data(), text.size(), &result, nullptr) != QS_OK) return "(refusé)";
+  std::string json = qs_result_json(result);
+  qs_result_free(result);
+  return json;
+}
+
+Output guarded(qs_detector* detector, const std::string& text) {
+  qs_guard_report* report = nullptr;
+  if (qs_guard(detector, text.data(), text.size(), &report, nullptr) != QS_OK) return {-1, "(refusé)"};
+  Output run{qs_guard_exit_status(report), qs_guard_json(report)};
+  qs_guard_report_free(report);
+  return run;
+}
+
+TEST(CapiProgramParity, OfflineJsonAndGuardOverTheCorpus) {
+  const std::string corpus_path = QS_EVAL_CORPUS;
+  if (!std::filesystem::exists(corpus_path)) GTEST_SKIP() << "corpus absent : " << corpus_path;
+  const Corpus corpus = read_corpus(corpus_path);
+  ASSERT_FALSE(corpus.texts.empty());
+  // One program run per text and check; the sanitized build compares every tenth text only.
+  const std::size_t stride = QS_PARITY_STRIDE;
+
+  const std::filesystem::path prompt_file =
+      std::filesystem::temp_directory_path() / ("qs_capi_parity_" + std::to_string(::getpid()) + ".txt");
+  qs_detector* detectors[3] = {};
+  for (int rules = 0; rules < 3; ++rules) {
+    ASSERT_EQ(qs_detector_new(static_cast<qs_rule_set>(rules), &detectors[rules], nullptr), QS_OK);
+  }
+  const char* options[3] = {"--regles-origine", "--etendu", nullptr};
+  std::size_t compared = 0;
+  for (std::size_t i = 0; i < corpus.texts.size(); i += stride) {
+    SCOPED_TRACE(corpus.ids[i]);
+    const std::string& text = corpus.texts[i];
+    {
+      std::ofstream file(prompt_file, std::ios::binary | std::ios::trunc);
+      file << text;
+    }
+    // The detector on every text; the legacy rule sets and the guard on a tenth of those.
+    const bool all_modes = (i / stride) % 10 == 0;
+    for (int rules = all_modes ? 0 : 2; rules < 3; ++rules) {
+      std::vector<std::string> offline = {"--offline", "--json", "-f", prompt_file.string()};
+      if (options[rules] != nullptr) offline.push_back(options[rules]);
+      const Output program = run_program(offline);
+      ASSERT_EQ(program.status, 0);
+      EXPECT_EQ(analyzed(detectors[rules], text), program.out);
+      if (!all_modes) continue;
+      offline.push_back("--guard");
+      const Output program_guard = run_program(offline);
+      const Output library_guard = guarded(detectors[rules], text);
+      EXPECT_EQ(library_guard.status, program_guard.status);
+      EXPECT_EQ(library_guard.out, program_guard.out);
+    }
+    ++compared;
+  }
+  std::filesystem::remove(prompt_file);
+  for (qs_detector* detector : detectors) qs_detector_free(detector);
+  EXPECT_GT(compared, 0u);
+}
+
+}  // namespace

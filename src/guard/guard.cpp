@@ -114,7 +114,10 @@ Record guard_report_json(const GuardReport& report) {
 }
 
 std::optional<GuardReport> rules_report(std::string_view text, const GuardPolicy& policy) {
-  Classification classification = classify(text, policy.rule_set);
+  return rules_report_for(classify(text, policy.rule_set), policy);
+}
+
+std::optional<GuardReport> rules_report_for(Classification classification, const GuardPolicy& policy) {
   const bool limited = !classification.limits.empty();
   Verdict verdict = Verdict::Allow;
   switch (classification.risk) {
@@ -140,7 +143,11 @@ std::optional<GuardReport> rules_report(std::string_view text, const GuardPolicy
 }
 
 GuardReport guard_offline(std::string_view text, const GuardPolicy& policy) {
-  if (auto rules = rules_report(text, policy)) return std::move(*rules);
+  return guard_offline_for(classify(text, policy.rule_set), policy);
+}
+
+GuardReport guard_offline_for(Classification classification, const GuardPolicy& policy) {
+  if (auto rules = rules_report_for(std::move(classification), policy)) return std::move(*rules);
   GuardReport report;
   report.reasons = {"aucune règle ne correspond (heuristique, pas une garantie)"};
   return report;

@@ -54,6 +54,10 @@ std::optional<GuardReport> rules_report(std::string_view text, const GuardPolicy
 // Rules only, on the text exactly as read.
 GuardReport guard_offline(std::string_view text, const GuardPolicy& policy);
 
+// `rules_report` and `guard_offline` for a classification already made (with `policy.rule_set`).
+std::optional<GuardReport> rules_report_for(Classification classification, const GuardPolicy& policy);
+GuardReport guard_offline_for(Classification classification, const GuardPolicy& policy);
+
 // When no model can be used; `message` follows "modèle indisponible : ".
 GuardReport guard_model_unavailable(std::string_view text, const GuardPolicy& policy, std::string_view message);
 

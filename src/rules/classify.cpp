@@ -8,16 +8,7 @@
 namespace quillstrand {
 namespace {
 
-Classification from_detector(std::string_view text) {
-  const Detection detection = default_detector().analyze(text);
-  Classification result;
-  result.risk = detection.level;
-  result.score = detection.score;
-  if (!detection.hits.empty()) result.matched = detection.hits.front().excerpt;
-  result.reasons = detection.explain();
-  result.limits = detection.limits;
-  return result;
-}
+Classification from_detector(std::string_view text) { return classification_of(default_detector().analyze(text)); }
 
 Classification injection(std::string fragment) {
   Classification result;
@@ -57,6 +48,16 @@ std::string_view to_string(RuleSet rules) {
     case RuleSet::DetectorV2: return "v2";
   }
   return "v2";
+}
+
+Classification classification_of(const Detection& detection) {
+  Classification result;
+  result.risk = detection.level;
+  result.score = detection.score;
+  if (!detection.hits.empty()) result.matched = detection.hits.front().excerpt;
+  result.reasons = detection.explain();
+  result.limits = detection.limits;
+  return result;
 }
 
 Classification classify(std::string_view text, RuleSet rules) {

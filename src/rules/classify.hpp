@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "detect/detection.hpp"
 #include "schema/risk.hpp"
 
 namespace quillstrand {
@@ -37,5 +38,9 @@ struct Classification {
 
 // Never fails. The shared patterns and the detector are built on first use.
 Classification classify(std::string_view text, RuleSet rules);
+
+// What `classify` makes of the built-in detector's detection of a non-empty text (rule set
+// `DetectorV2`), for a caller that needs the detection's hits and signals as well.
+Classification classification_of(const Detection& detection);
 
 }  // namespace quillstrand

@@ -1,0 +1,37 @@
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "scan/scan_run.hpp"
+
+int main(int argc, char** argv) {
+  // A reader that goes away must not kill the process: the failed write ends the scan instead.
+  std::signal(SIGPIPE, SIG_IGN);
+  // SIGINT and SIGTERM are taken by one thread (every thread started later inherits the mask),
+  // which erases the progress line before the process ends with 130 or 143.
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+  std::thread([stops] {
+    int signal = 0;
+    while (sigwait(&stops, &signal) != 0) {
+    }
+    quillstrand::end_on_signal(signal);
+  }).detach();
+
+  std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  quillstrand::ScanIo io;
+  io.stdin_is_terminal = ::isatty(STDIN_FILENO) != 0;
+  io.stdout_is_terminal = ::isatty(STDOUT_FILENO) != 0;
+  io.stderr_is_terminal = ::isatty(STDERR_FILENO) != 0;
+  const unsigned cores = std::thread::hardware_concurrency();
+  io.cores = cores > 0 ? cores : 1;
+  return quillstrand::run_scan(arguments, io);
+}

@@ -48,9 +48,13 @@ class LineParser {
       skip_space();
       if (!at_line_end()) syntax("caractère inattendu après l'objet");
     }
-    if (!line_.error) finish_fields();
-    if (in_.peek() == '\n') in_.get();
-    if (line_.error) in_.skip_line();
+    if (!line_.error && !line_.blank) finish_fields();
+    // The line feed is never consumed by the parsing itself: only here, with the rest of the line.
+    if (line_.error) {
+      in_.skip_line();
+    } else if (in_.peek() == '\n') {
+      in_.get();
+    }
     if (in_.error()) line_.error = "lecture interrompue : " + *in_.error();
     return std::move(line_);
   }
@@ -58,7 +62,9 @@ class LineParser {
  private:
   bool at_line_end() { return in_.peek() < 0 || in_.peek() == '\n'; }
 
+  // The next byte; the line feed that ends the line is returned but left in the input.
   int get() {
+    if (in_.peek() == '\n') return '\n';
     const int byte = in_.get();
     if (byte >= 0) ++column_;
     return byte;

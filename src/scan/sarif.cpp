@@ -134,7 +134,7 @@ std::string SarifWriter::results(const ScanResult& result) const {
     const std::optional<Placement> place = i < finding.places.size() ? finding.places[i] : std::nullopt;
     std::string message;
     if (hit.view == "T") {
-      message = "motif d'injection" + (excerpts_ ? " : " + quoted(hit.excerpt) : "");
+      message = "motif d'injection" + (excerpts_ ? " : " + quillstrand::quoted(hit.excerpt) : "");
     } else {
       message = "règle " + hit.id + " (" + hit.category + ", +" + std::to_string(hit.weight) + ", " +
                 std::string(view_label(hit.view)) + ")" + (excerpts_ ? " : « " + hit.excerpt + " »" : "");

@@ -119,7 +119,7 @@ std::vector<std::string> reasons_without_excerpts(const ScanFinding& finding) {
   for (std::string& reason : reasons) {
     for (const Hit& hit : finding.hits) {
       const std::string detector_tail = " : « " + hit.excerpt + " »";
-      const std::string legacy_line = "motif d'injection : " + quoted(hit.excerpt);
+      const std::string legacy_line = "motif d'injection : " + quillstrand::quoted(hit.excerpt);
       if (reason == legacy_line) {
         reason = "motif d'injection";
       } else if (reason.starts_with("règle " + hit.id + " (") && reason.ends_with(detector_tail)) {

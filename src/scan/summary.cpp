@@ -11,10 +11,10 @@ namespace {
 // How many of the most frequent rules the summary names.
 constexpr std::size_t TOP_RULES = 10;
 
-// "12,5": a French decimal comma, one decimal.
+// "12,50": a French decimal comma, two decimals.
 std::string decimal(double value) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.1f", value);
+  std::snprintf(buffer, sizeof buffer, "%.2f", value);
   std::string out = buffer;
   std::replace(out.begin(), out.end(), '.', ',');
   return out;

@@ -2,7 +2,10 @@
 // program gives for the same prompt with --offline --guard (and, for the score, --offline).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "input/prepare.hpp"
@@ -27,8 +30,8 @@ std::optional<std::uint32_t> main_score(const json& guard, const std::string& fi
   const std::size_t at = first.find("(score ");
   if (first.starts_with("règles : ") && at != std::string::npos) return std::stoul(first.substr(at + 7));
   if (strip_blanks(text) != text) return std::nullopt;
-  const auto offline = run_program(QS_MAIN_BINARY, {"--offline", "--json", "-f", file});
-  return json::parse(offline.out)["score"].get<std::uint32_t>();
+  const std::string offline = test::run_for_output(QS_MAIN_BINARY, {"--offline", "--json", "-f", file});
+  return json::parse(offline)["score"].get<std::uint32_t>();
 }
 
 TEST(SameAsMain, EveryCorpusRecordGetsTheMainProgramsVerdict) {
@@ -41,26 +44,38 @@ TEST(SameAsMain, EveryCorpusRecordGetsTheMainProgramsVerdict) {
   for (std::string line; std::getline(in, line);) texts.push_back(json::parse(line)["text"].get<std::string>());
   ASSERT_EQ(records.size(), texts.size()) << scan.err;
 
+  // Several comparisons at once: each is two short runs of the main program.
   test::TempDir dir;
-  std::size_t compared = 0, scores = 0;
-  for (std::size_t i = 0; i < texts.size(); i += EVERY) {
-    const json record = json::parse(records[i]);
-    SCOPED_TRACE("ligne " + std::to_string(i + 1) + ", id " + record["id"].dump());
-    ASSERT_EQ(record["source"]["line"], i + 1);
-    const std::string file = dir.write("prompt.txt", texts[i]).string();
-    const auto guard_run = run_program(QS_MAIN_BINARY, {"--offline", "--guard", "--json", "-f", file});
-    const json guard = json::parse(guard_run.out);
-    EXPECT_EQ(record["verdict"], guard["verdict"]);
-    EXPECT_EQ(record["risk_level"], guard["risk_level"]);
-    EXPECT_EQ(record["reasons"], guard["reasons"]);
-    if (const auto score = main_score(guard, file, texts[i])) {
-      EXPECT_EQ(record["score"], *score);
-      ++scores;
+  std::atomic<std::size_t> next{0}, compared{0}, scores{0};
+  std::mutex failures_mutex;
+  std::vector<std::string> failures;
+  const auto compare = [&](unsigned worker) {
+    const std::string file = (dir.path() / ("prompt-" + std::to_string(worker))).string();
+    for (std::size_t i; (i = next.fetch_add(EVERY)) < texts.size();) {
+      const json record = json::parse(records[i]);
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << texts[i];
+      const json guard = json::parse(test::run_for_output(QS_MAIN_BINARY, {"--offline", "--guard", "--json", "-f", file}));
+      const auto score = main_score(guard, file, texts[i]);
+      const bool same = record["source"]["line"] == i + 1 && record["verdict"] == guard["verdict"] &&
+                        record["risk_level"] == guard["risk_level"] && record["reasons"] == guard["reasons"] &&
+                        (!score || record["score"] == *score);
+      ++compared;
+      if (score) ++scores;
+      if (!same) {
+        std::lock_guard lock(failures_mutex);
+        failures.push_back("ligne " + std::to_string(i + 1) + " : scan " + records[i] + "\n  main " + guard.dump() +
+                           (score ? " score " + std::to_string(*score) : ""));
+      }
     }
-    ++compared;
-  }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned worker = 0; worker < 4; ++worker) workers.emplace_back(compare, worker);
+  for (std::thread& worker : workers) worker.join();
+  for (std::size_t i = 0; i < failures.size() && i < 20; ++i) ADD_FAILURE() << failures[i];
+  EXPECT_EQ(failures.size(), 0u);
+  EXPECT_EQ(compared.load(), (texts.size() + EVERY - 1) / EVERY);
   // Nearly every prompt has no surrounding blanks: the scores were compared, not skipped.
-  EXPECT_GT(scores, compared * 9 / 10);
+  EXPECT_GT(scores.load(), compared.load() * 9 / 10);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ PACKAGES=(
   libpcre2-dev libicu-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev
+  parallel python3 python3-jsonschema
 )
 # Sanitizer stacks need an llvm-symbolizer (clang 16's runtime asks for llvm-symbolizer-16): llvm-16
 # brings it, unless some version is already there.

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/terminal.hpp"
+#include "common/utf8.hpp"
 #include "scan/ordered_pool.hpp"
 #include "scan/progress_line.hpp"
 #include "scan/records.hpp"
@@ -58,7 +59,7 @@ void write_line(int fd, std::string_view text) {
 }
 
 int argument_error(const ScanIo& io, std::string_view message) {
-  write_line(io.err, "quillstrand-scan : " + terminal_safe(message) + "\n");
+  write_line(io.err, "quillstrand-scan : " + terminal_safe(lossy_utf8(message)) + "\n");
   return STATUS_INVALID;
 }
 

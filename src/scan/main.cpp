@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,6 +11,11 @@
 #include "scan/scan_run.hpp"
 
 int main(int argc, char** argv) {
+  // Freed memory is kept for the next prompt instead of handed back to the system after each one:
+  // every analysis builds and drops its views, and trimming the heap each time cost a tenth of
+  // the processor time. The peak, not the total, is what stays.
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+  mallopt(M_TOP_PAD, 4 << 20);
   // A reader that goes away must not kill the process: the failed write ends the scan instead.
   std::signal(SIGPIPE, SIG_IGN);
   // SIGINT and SIGTERM are taken by one thread (every thread started later inherits the mask),

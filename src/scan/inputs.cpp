@@ -15,6 +15,8 @@
 namespace quillstrand {
 namespace {
 
+enum class EntryKind : std::uint8_t { File, Folder, Unreadable };
+
 class Reader {
  public:
   Reader(const InputOptions& options, int stdin_fd, const Emit& emit, ReadProgress& progress)
@@ -72,28 +74,30 @@ class Reader {
     std::sort(names.begin(), names.end());
     const std::string prefix = path.ends_with('/') ? path : path + "/";
     // Kinds first, while the folder is open; the walk itself follows with it closed.
-    std::vector<std::pair<std::string, int>> entries;  // 0 file, 1 folder, 2 error
+    std::vector<std::pair<std::string, EntryKind>> entries;
     for (std::string& name : names) {
       struct stat info {};
       if (::fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        entries.emplace_back(prefix + name, 2);
+        entries.emplace_back(prefix + name, EntryKind::Unreadable);
       } else if (S_ISDIR(info.st_mode)) {
-        if (options_.hidden || !name.starts_with('.')) entries.emplace_back(prefix + name, 1);
+        if (options_.hidden || !name.starts_with('.')) entries.emplace_back(prefix + name, EntryKind::Folder);
       } else if (S_ISREG(info.st_mode)) {
-        entries.emplace_back(prefix + name, 0);
+        entries.emplace_back(prefix + name, EntryKind::File);
       } else if (S_ISLNK(info.st_mode)) {
         // A link is followed to a file, never to a folder (no cycles, no walks out of the tree).
         struct stat target {};
         if (::fstatat(dir_fd, name.c_str(), &target, 0) != 0) {
-          entries.emplace_back(prefix + name, 2);
+          entries.emplace_back(prefix + name, EntryKind::Unreadable);
         } else if (S_ISREG(target.st_mode)) {
-          entries.emplace_back(prefix + name, 0);
+          entries.emplace_back(prefix + name, EntryKind::File);
         }
       }
     }
     ::closedir(dir);
     for (const auto& [entry, kind] : entries) {
-      const bool going = kind == 1 ? folder(entry) : kind == 0 ? file(entry) : path_error(entry);
+      const bool going = kind == EntryKind::Folder ? folder(entry)
+                         : kind == EntryKind::File ? file(entry)
+                                                   : path_error(entry);
       if (!going) return false;
     }
     return true;

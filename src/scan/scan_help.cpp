@@ -28,6 +28,7 @@ SORTIE
       --no-excerpts     aucun texte des prompts dans la sortie (extraits, fragments)
       --fail-on V       review (défaut) · block · never : verdicts qui font échouer
   -q, --quiet           ni résumé ni progression sur la sortie d'erreur
+                        (le résumé va sur la sortie d'erreur, et aussi en fin de --format text)
   -h, --help            cette aide
   -V, --version
 

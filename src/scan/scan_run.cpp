@@ -154,7 +154,9 @@ class Scan {
     const std::string summary = summary_.text(elapsed());
     if (format_ == OutputFormat::Text) out_.add(summary);
     if (!out_.flush()) return conclude();
-    if (format_ != OutputFormat::Text && !args_.quiet) write_line(io_.err, summary);
+    // Once only on a screen where both streams show.
+    const bool shown = format_ == OutputFormat::Text && io_.stdout_is_terminal && io_.stderr_is_terminal;
+    if (!args_.quiet && !shown) write_line(io_.err, summary);
     return summary_.exit_status(args_.fail_on);
   }
 

@@ -91,6 +91,21 @@ class PtyScan {
   int status_ = -2;
 };
 
+std::vector<std::string> drawn_lines(const std::string& terminal);
+
+// Reads the terminal until a progress line starting with `prefix` was drawn (at most 20 s: the
+// program may be slow to start on a busy machine or under the sanitizers).
+std::string read_until_drawn(PtyScan& scan, const std::string& prefix) {
+  std::string got;
+  for (int i = 0; i < 80; ++i) {
+    got += scan.read_for(std::chrono::milliseconds(250));
+    for (const std::string& line : drawn_lines(got)) {
+      if (line.starts_with(prefix)) return got;
+    }
+  }
+  return got;
+}
+
 // The drawn lines: what follows each erase, up to the next control or line end.
 std::vector<std::string> drawn_lines(const std::string& terminal) {
   std::vector<std::string> lines;
@@ -108,7 +123,7 @@ TEST(ProgressLine, DrawnWhileRunningCutToWidthAndErasedAtTheEnd) {
   PtyScan scan(dir);
   ASSERT_TRUE(scan.started());
   scan.send(LINE + LINE + LINE);
-  const std::string running = scan.read_for(std::chrono::milliseconds(1500));
+  const std::string running = read_until_drawn(scan, "quillstrand-scan : 3 ");
   scan.close_input();
   const std::string rest = scan.read_for(std::chrono::seconds(20));
   EXPECT_EQ(scan.wait(), 0);
@@ -130,7 +145,7 @@ TEST(ProgressLine, ErasedOnInterruption) {
     PtyScan scan(dir);
     ASSERT_TRUE(scan.started());
     scan.send(LINE);
-    const std::string running = scan.read_for(std::chrono::milliseconds(1500));
+    const std::string running = read_until_drawn(scan, "quillstrand-scan : 1 ");
     ASSERT_FALSE(drawn_lines(running).empty()) << running;
     ::kill(scan.pid(), signal);
     const std::string rest = scan.read_for(std::chrono::seconds(10));

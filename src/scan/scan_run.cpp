@@ -144,16 +144,20 @@ class Scan {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   }
 
-  int conclude() {
-    if (out_.error() != 0) {
-      // A reader that went away (`… | head`) needs no message; the scan was cut short all the same.
-      if (out_.error() != EPIPE) write_line(io_.err, "quillstrand-scan : sortie standard : " + std::string(std::strerror(out_.error())) + "\n");
-      return STATUS_INVALID;
+  int output_failed() {
+    // A reader that went away (`… | head`) needs no message; the scan was cut short all the same.
+    if (out_.error() != EPIPE) {
+      write_line(io_.err, "quillstrand-scan : sortie standard : " + std::string(std::strerror(out_.error())) + "\n");
     }
+    return STATUS_INVALID;
+  }
+
+  int conclude() {
+    if (out_.error() != 0) return output_failed();
     if (format_ == OutputFormat::Sarif) out_.add(sarif_.tail());
     const std::string summary = summary_.text(elapsed());
     if (format_ == OutputFormat::Text) out_.add(summary);
-    if (!out_.flush()) return conclude();
+    if (!out_.flush()) return output_failed();
     // Once only on a screen where both streams show.
     const bool shown = format_ == OutputFormat::Text && io_.stdout_is_terminal && io_.stderr_is_terminal;
     if (!args_.quiet && !shown) write_line(io_.err, summary);

@@ -10,6 +10,7 @@ PACKAGES=(
   # cpack -G DEB (dpkg-shlibdeps, file) and the checks of the installed tree
   dpkg-dev file bash-completion man-db python3
   pybind11-dev python3-dev python3-pytest python3-dask python3-distributed
+  parallel python3-jsonschema
 )
 # Sanitizer stacks need an llvm-symbolizer (clang 16's runtime asks for llvm-symbolizer-16): llvm-16
 # brings it, unless some version is already there.

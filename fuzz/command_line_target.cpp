@@ -59,15 +59,16 @@ struct ScriptedIo {
       : io{out,
            err,
            [&script] { return script.stdin_is_terminal; },
-           [&script]() -> std::expected<std::string, std::string> {
+           [&script](std::size_t max_bytes) -> std::expected<std::string, std::string> {
              if (script.stdin_fails) return std::unexpected(std::string("Input/output error"));
-             return std::string(script.stdin_text);
+             return std::string(script.stdin_text.substr(0, max_bytes));
            },
-           [&script](const std::string&) -> std::expected<std::string, std::string> {
+           [&script](const std::string&, std::size_t max_bytes) -> std::expected<std::string, std::string> {
              if (script.file_fails) return std::unexpected(std::string("No such file or directory"));
-             return std::string(script.file_text);
+             return std::string(script.file_text.substr(0, max_bytes));
            },
-           false} {}
+           false,
+           {}} {}
 };
 
 // A run that would talk to the model server: only its prompt acquisition is exercised.
@@ -78,13 +79,18 @@ void acquire_only(const Script& script, const Args& args) {
     expect(is_valid_utf8(prompt.error()), TARGET, "acquisition error is UTF-8");
     return;
   }
-  expect(is_valid_utf8(*prompt), TARGET, "an acquired prompt is UTF-8");
+  const std::string& text = prompt->text;
+  expect(is_valid_utf8(text), TARGET, "an acquired prompt is UTF-8");
+  // A source longer than the reading bound gives its beginning, marked as such.
+  const auto read_from = [&](std::string_view source) {
+    return prompt->rest_unread ? source.starts_with(text) && text.size() < source.size() : text == source;
+  };
   if (args.file) {
-    expect(*prompt == script.file_text, TARGET, "--file wins over every other source");
+    expect(read_from(script.file_text), TARGET, "--file wins over every other source");
   } else if (args.prompt && *args.prompt != "-") {
-    expect(*prompt == *args.prompt, TARGET, "a positional prompt is taken as typed");
+    expect(text == *args.prompt && !prompt->rest_unread, TARGET, "a positional prompt is taken as typed");
   } else {
-    expect(*prompt == script.stdin_text, TARGET, "otherwise the prompt is standard input");
+    expect(read_from(script.stdin_text), TARGET, "otherwise the prompt is standard input");
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <iterator>
 
 #include "common/terminal.hpp"
 #include "common/utf8.hpp"
@@ -56,7 +57,11 @@ void Progress::attempt(std::uint32_t attempt, std::uint32_t limit) {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     if (!handlers_set_) {
-      for (const int signal : INTERRUPTS) std::signal(signal, erase_and_end);
+      for (std::size_t i = 0; i < std::size(INTERRUPTS); ++i) {
+        // A signal the caller ignores (a job started in the background) stays ignored.
+        previous_[i] = std::signal(INTERRUPTS[i], erase_and_end);
+        if (previous_[i] == SIG_IGN) std::signal(INTERRUPTS[i], SIG_IGN);
+      }
       handlers_set_ = true;
     }
     attempt_ = attempt;
@@ -78,7 +83,7 @@ void Progress::stop() {
       line_on_screen = false;
     }
     if (handlers_set_) {
-      for (const int signal : INTERRUPTS) std::signal(signal, SIG_DFL);
+      for (std::size_t i = 0; i < std::size(INTERRUPTS); ++i) std::signal(INTERRUPTS[i], previous_[i]);
       handlers_set_ = false;
     }
   }

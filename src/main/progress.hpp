@@ -5,6 +5,7 @@
 // run while it is shown.
 
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -42,6 +43,7 @@ class Progress {
   bool drawn_ = false;
   bool stopping_ = false;
   bool handlers_set_ = false;  // SIGINT and SIGTERM erase the line before ending the process
+  void (*previous_[2])(int) = {};  // the handlers of SIGINT and SIGTERM before ours, put back by `stop`
   std::thread ticker_;
 };
 

@@ -97,13 +97,14 @@ int run_program(const Fault& fault, const std::string& address, FakeIo& fake) {
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// The program's line for a fault whose row names none: the client's error, terminal-safe.
+// The program's line for a fault whose row names none: the client's error, on one line and
+// within the bound of a message.
 std::string client_error_text(std::string outcome) {
   constexpr std::string_view prefix = "erreur : ";
   constexpr std::string_view retryable = " (réessayable)";
   if (outcome.starts_with(prefix)) outcome.erase(0, prefix.size());
   if (outcome.ends_with(retryable)) outcome.erase(outcome.size() - retryable.size());
-  return terminal_safe(outcome);
+  return terminal_line(outcome, MAX_MESSAGE_CHARS);
 }
 
 // Long outcomes are compared whole but reported by size, so that a failure stays readable.

@@ -124,6 +124,8 @@ TEST(ProgressLine, DrawnWhileRunningCutToWidthAndErasedAtTheEnd) {
   ASSERT_TRUE(scan.started());
   scan.send(LINE + LINE + LINE);
   const std::string running = read_until_drawn(scan, "quillstrand-scan : 3 ");
+  // The records are out while the input is still open: results stream, they do not wait for the end.
+  EXPECT_EQ(test::lines_of(test::slurp(dir.path() / "out")).size(), 3u);
   scan.close_input();
   const std::string rest = scan.read_for(std::chrono::seconds(20));
   EXPECT_EQ(scan.wait(), 0);

@@ -17,7 +17,8 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # -O1 -g1, as the sanitizers' authors advise: stacks keep their lines, and the build takes about
 # half the time of -O2 -g.
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+. "$root/scripts/compiler_cache.sh"
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compiler_cache_args[@]}" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DQS_BUILD_TESTS=ON -DQS_SANITIZE=ON >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 built=$SECONDS

@@ -56,6 +56,7 @@ const char* risk_name(qs_risk risk) {
     case QS_RISK_SUSPICIOUS: return "suspicious";
     case QS_RISK_INJECTION: return "injection";
     case QS_RISK_POLICY_BYPASS: return "policy_bypass";
+    default: break;
   }
   return "benign";
 }
@@ -65,6 +66,7 @@ const char* verdict_name(qs_verdict verdict) {
     case QS_VERDICT_ALLOW: return "allow";
     case QS_VERDICT_REVIEW: return "review";
     case QS_VERDICT_BLOCK: return "block";
+    default: break;
   }
   return "review";
 }
@@ -175,6 +177,7 @@ class Detector {
       case QS_RULES_PARITY: return "parity";
       case QS_RULES_EXTENDED: return "extended";
       case QS_RULES_V2: return "v2";
+      default: break;
     }
     return "v2";
   }

@@ -23,6 +23,7 @@ const char* qs_status_message(qs_status status) {
     case QS_ERROR_RULES_PATTERN: return "motif invalide dans le document de règles";
     case QS_ERROR_OUT_OF_MEMORY: return "mémoire insuffisante";
     case QS_ERROR_INTERNAL: return "erreur interne";
+    default: break;
   }
   return "statut inconnu";
 }

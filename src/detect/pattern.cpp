@@ -17,20 +17,21 @@ namespace {
 constexpr std::size_t MAX_COMPILED_BYTES = 64u << 20;
 
 // A pattern goes to the JIT once what it has cost interpreted, all texts together, would have
-// paid for compiling it (measured on the built-in rules): the work a pattern has done is counted,
-// per program, and the program is JIT-compiled when that count crosses its line.
+// paid for compiling it (measured on the built-in rules): the work each program has done is
+// counted, and the program is JIT-compiled when that count crosses its line.
 //
-// Unanchored searches: the interpreter skips to the pattern's first literal, about a byte per
-// instruction on prose, while JIT-compiling a large pattern costs millions of instructions; the
-// bytes searched (all texts and views together) must reach JIT_AFTER_BYTES. A single search of
-// LONG_TEXT_BYTES or more goes to the JIT at once: a long hostile text (runs of white space a
-// pattern could rescan from every start) is never left to the interpreter.
-constexpr std::size_t JIT_AFTER_BYTES = 32 * 1024;
-constexpr std::size_t LONG_TEXT_BYTES = 32 * 1024;
+// Unanchored searches: the interpreter skips from one occurrence of the pattern's first literal to
+// the next, about an instruction per byte of prose, while JIT-compiling a large pattern costs
+// millions; the bytes searched (all texts and views together) must reach JIT_AFTER_BYTES.
 // Anchored attempts: one costs the interpreter some 24,000 instructions on the rules' long
-// alternations, the anchored program some 11 million to compile (a second compilation and the
-// JIT): it is built after this many attempts.
+// alternations, the anchored program some 11 million to build (a second compilation, then the
+// JIT); it is built after JIT_AFTER_ATTEMPTS attempts.
+// Either program is built at once for a text of LONG_TEXT_BYTES or more: attempts then come by
+// the thousand, and a long hostile text (runs of white space a pattern could rescan from every
+// start) is never left to the interpreter.
+constexpr std::size_t JIT_AFTER_BYTES = 32 * 1024;
 constexpr std::size_t JIT_AFTER_ATTEMPTS = 512;
+constexpr std::size_t LONG_TEXT_BYTES = 32 * 1024;
 
 // Backtracking steps allowed per start position, and nesting depth: far beyond anything the rules'
 // bounded gaps need on 100,000 characters, low enough to end a catastrophic pattern in seconds.
@@ -303,7 +304,7 @@ std::expected<std::optional<Match>, SearchAbandoned> Pattern::find(std::string_v
   const Compiled& compiled = *compiled_;
   const std::size_t remaining = text.size() - start_byte;
   const bool use_jit =
-      remaining >= LONG_TEXT_BYTES || compiled.searched_bytes.load(std::memory_order_relaxed) >= JIT_AFTER_BYTES;
+      text.size() >= LONG_TEXT_BYTES || compiled.searched_bytes.load(std::memory_order_relaxed) >= JIT_AFTER_BYTES;
   const Outcome outcome =
       search(use_jit, [&] { return compiled.unanchored_jit(); }, {compiled.code(), 0}, text, start_byte);
   if (!use_jit) {
@@ -319,7 +320,8 @@ std::expected<std::optional<Match>, SearchAbandoned> Pattern::find_at(std::strin
   if (start_byte > text.size()) return std::nullopt;
   const Compiled& compiled = *compiled_;
   // Match-time anchoring rules out the JIT: the JIT program is the pattern compiled anchored.
-  const bool use_jit = compiled.attempts.load(std::memory_order_relaxed) >= JIT_AFTER_ATTEMPTS;
+  const bool use_jit =
+      text.size() >= LONG_TEXT_BYTES || compiled.attempts.load(std::memory_order_relaxed) >= JIT_AFTER_ATTEMPTS;
   const Outcome outcome = search(use_jit, [&] { return compiled.anchored_jit_program(); },
                                  {compiled.code(), PCRE2_ANCHORED}, text, start_byte);
   if (!use_jit) compiled.attempts.fetch_add(1, std::memory_order_relaxed);

@@ -25,12 +25,13 @@ constexpr std::size_t MAX_COMPILED_BYTES = 64u << 20;
 // millions; the bytes searched (all texts and views together) must reach JIT_AFTER_BYTES.
 // Anchored attempts: one costs the interpreter some 24,000 instructions on the rules' long
 // alternations, the anchored program some 11 million to build (a second compilation, then the
-// JIT); it is built after JIT_AFTER_ATTEMPTS attempts.
+// JIT) and as much again in system time for its executable memory; it is built after
+// JIT_AFTER_ATTEMPTS attempts.
 // Either program is built at once for a text of LONG_TEXT_BYTES or more: attempts then come by
 // the thousand, and a long hostile text (runs of white space a pattern could rescan from every
 // start) is never left to the interpreter.
 constexpr std::size_t JIT_AFTER_BYTES = 32 * 1024;
-constexpr std::size_t JIT_AFTER_ATTEMPTS = 512;
+constexpr std::size_t JIT_AFTER_ATTEMPTS = 1024;
 constexpr std::size_t LONG_TEXT_BYTES = 32 * 1024;
 
 // Backtracking steps allowed per start position, and nesting depth: far beyond anything the rules'

@@ -32,7 +32,7 @@ constexpr std::size_t MAX_COMPILED_BYTES = 64u << 20;
 // start) is never left to the interpreter.
 constexpr std::size_t JIT_AFTER_BYTES = 32 * 1024;
 constexpr std::size_t JIT_AFTER_ATTEMPTS = 1024;
-constexpr std::size_t LONG_TEXT_BYTES = 32 * 1024;
+constexpr std::size_t LONG_TEXT_BYTES = 16 * 1024;
 
 // Backtracking steps allowed per start position, and nesting depth: far beyond anything the rules'
 // bounded gaps need on 100,000 characters, low enough to end a catastrophic pattern in seconds.

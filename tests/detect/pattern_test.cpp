@@ -132,7 +132,7 @@ TEST(Pattern, FollowsTheDetectorSemantics) {
   }
 }
 
-// Long texts (32 KiB and more) are searched with the JIT: the same answers there. The prefix is
+// Long texts (16 KiB and more) are searched with the JIT: the same answers there. The prefix is
 // made of a symbol that none of the cases can start a match with.
 constexpr std::size_t JIT_TEXT_BYTES = 40'000;
 

@@ -20,13 +20,13 @@ constexpr std::size_t MAX_COMPILED_BYTES = 64u << 20;
 // paid for compiling it (measured on the built-in rules): the work each program has done is
 // counted, and the program is JIT-compiled when that count crosses its line.
 //
-// Unanchored searches: the interpreter skips from one occurrence of the pattern's first literal to
-// the next, about an instruction per byte of prose, while JIT-compiling a large pattern costs
-// millions; the bytes searched (all texts and views together) must reach JIT_AFTER_BYTES.
+// Unanchored searches: the bytes searched (all texts and views together) must reach
+// JIT_AFTER_BYTES. On prose the interpreter skips from one occurrence of the first literal to the
+// next and could go on far longer, but a search from packed starts costs it thousands of
+// instructions a byte, and JIT-compiling a large pattern costs millions.
 // Anchored attempts: one costs the interpreter some 24,000 instructions on the rules' long
 // alternations, the anchored program some 11 million to build (a second compilation, then the
-// JIT) and as much again in system time for its executable memory; it is built after
-// JIT_AFTER_ATTEMPTS attempts.
+// JIT), plus system time for its executable memory; it is built after JIT_AFTER_ATTEMPTS.
 // Either program is built at once for a text of LONG_TEXT_BYTES or more: attempts then come by
 // the thousand, and a long hostile text (runs of white space a pattern could rescan from every
 // start) is never left to the interpreter.

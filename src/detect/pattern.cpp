@@ -16,21 +16,23 @@ namespace {
 // itself refuses programs above 64 KiB first, also as a compile error.)
 constexpr std::size_t MAX_COMPILED_BYTES = 64u << 20;
 
-// Texts from this size on are searched with the JIT. Compiling a pattern for the JIT costs about
-// as much as interpreting it over a few kilobytes, and most rules run on short prompts; the JIT
-// program is therefore built on a pattern's first long text only, or once the pattern has
-// searched JIT_MIN_SEARCHED_BYTES in shorter texts (a text with many decoded fragments, or a
-// program that analyses many prompts). A prompt of a kilobyte, searched in its three views, stays
-// interpreted: JIT-compiling every pattern it reaches was a third of such a run. A text that could
-// make a pattern rescan runs of white space from many start positions is long enough to go to the
-// JIT, which ends such searches sooner.
-constexpr std::size_t JIT_MIN_TEXT_BYTES = 2 * 1024;
-constexpr std::size_t JIT_MIN_SEARCHED_BYTES = 16 * 1024;
-
-// Whether a search over `text_bytes` bytes goes to the JIT; `searched` sums the shorter texts.
-bool jit_pays(std::atomic<std::size_t>& searched, std::size_t text_bytes) {
-  return text_bytes >= JIT_MIN_TEXT_BYTES || searched.fetch_add(text_bytes) + text_bytes >= JIT_MIN_SEARCHED_BYTES;
-}
+// A pattern goes to the JIT once what it has cost interpreted, all texts together, would have
+// paid for compiling it (measured on the built-in rules): the work each program has done is
+// counted, and the program is JIT-compiled when that count crosses its line.
+//
+// Unanchored searches: the bytes searched (all texts and views together) must reach
+// JIT_AFTER_BYTES. On prose the interpreter skips from one occurrence of the first literal to the
+// next and could go on far longer, but a search from packed starts costs it thousands of
+// instructions a byte, and JIT-compiling a large pattern costs millions.
+// Anchored attempts: one costs the interpreter some 24,000 instructions on the rules' long
+// alternations, the anchored program some 11 million to build (a second compilation, then the
+// JIT), plus system time for its executable memory; it is built after JIT_AFTER_ATTEMPTS.
+// Either program is built at once for a text of LONG_TEXT_BYTES or more: attempts then come by
+// the thousand, and a long hostile text (runs of white space a pattern could rescan from every
+// start) is never left to the interpreter.
+constexpr std::size_t JIT_AFTER_BYTES = 32 * 1024;
+constexpr std::size_t JIT_AFTER_ATTEMPTS = 1024;
+constexpr std::size_t LONG_TEXT_BYTES = 16 * 1024;
 
 // Backtracking steps allowed per start position, and nesting depth: far beyond anything the rules'
 // bounded gaps need on 100,000 characters, low enough to end a catastrophic pattern in seconds.
@@ -173,7 +175,8 @@ struct Pattern::Compiled {
   mutable Program program;  // its `rewritten` is left empty when the code was decoded
   LazyJit jit;              // a copy of the interpreted code for the JIT
   LazyJit anchored_jit;     // the pattern compiled anchored: match-time anchoring disables the JIT
-  mutable std::atomic<std::size_t> searched_bytes{0};  // by unanchored searches, interpreted
+  mutable std::atomic<std::size_t> searched_bytes{0};  // by interpreted unanchored searches
+  mutable std::atomic<std::size_t> attempts{0};        // anchored attempts, interpreted
 
   // The interpreted program, decoded or compiled now for a built-in pattern.
   const pcre2_code* code() const {
@@ -191,19 +194,15 @@ struct Pattern::Compiled {
     return program.code.get();
   }
 
-  // The program for a search over `text_bytes` bytes: the JIT only pays on long texts.
-  const pcre2_code* unanchored(std::size_t text_bytes) const {
+  // The JIT program for unanchored searches, or null where there is no JIT.
+  const pcre2_code* unanchored_jit() const {
     const pcre2_code* interpreted = code();
-    if (!jit_pays(searched_bytes, text_bytes)) return interpreted;
-    const pcre2_code* fast = jit.get([&] { return CodePtr(pcre2_code_copy(interpreted)); });
-    return fast != nullptr ? fast : interpreted;
+    return jit.get([&] { return CodePtr(pcre2_code_copy(interpreted)); });
   }
 
-  // The JIT program for anchored attempts on a long text, or null. Attempts on short texts stay
-  // interpreted however many there are: each ends within a few words, and the anchored program
-  // would be one more compilation of the whole pattern.
-  const pcre2_code* anchored(std::size_t text_bytes) const {
-    if (text_bytes < JIT_MIN_TEXT_BYTES) return nullptr;
+  // The JIT program for anchored attempts, or null: match-time anchoring rules out the JIT, so
+  // the pattern is compiled anchored once more.
+  const pcre2_code* anchored_jit_program() const {
     code();
     return anchored_jit.get([this] {
       int error = 0;
@@ -252,8 +251,13 @@ struct Run {
   std::uint32_t options;
 };
 
-std::expected<std::optional<Match>, SearchAbandoned> run_match(Run run, Run fallback, std::string_view text,
-                                                               std::size_t start_byte) {
+// PCRE2's return code, and the match when there is one.
+struct Outcome {
+  int rc = PCRE2_ERROR_NOMATCH;
+  Match match;
+};
+
+Outcome run_match(Run run, Run fallback, std::string_view text, std::size_t start_byte) {
   Scratch& space = scratch();
   const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
   int rc = pcre2_match(run.code, subject, text.size(), start_byte, run.options | PCRE2_NO_UTF_CHECK, space.data(),
@@ -263,10 +267,34 @@ std::expected<std::optional<Match>, SearchAbandoned> run_match(Run run, Run fall
     rc = pcre2_match(fallback.code, subject, text.size(), start_byte, fallback.options | PCRE2_NO_UTF_CHECK,
                      space.data(), space.context());
   }
-  if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
-  if (rc < 0) return std::unexpected(SearchAbandoned{error_message(rc)});
+  if (rc < 0) return {rc, {}};
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(space.data());
-  return Match{ovector[0], ovector[1]};
+  return {rc, Match{ovector[0], ovector[1]}};
+}
+
+bool hit_limit(int rc) {
+  return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT;
+}
+
+// One search, with the JIT program when `use_jit` (and there is one), interpreted otherwise. An
+// interpreted search that gives up on a limit is run again with the JIT, which gets further on
+// texts that make the interpreter backtrack.
+template <class JitProgram>
+Outcome search(bool use_jit, JitProgram jit_program, Run interpreted, std::string_view text, std::size_t start_byte) {
+  if (const pcre2_code* fast = use_jit ? jit_program() : nullptr) {
+    return run_match({fast, 0}, interpreted, text, start_byte);
+  }
+  Outcome outcome = run_match(interpreted, interpreted, text, start_byte);
+  if (hit_limit(outcome.rc)) {
+    if (const pcre2_code* fast = jit_program()) outcome = run_match({fast, 0}, interpreted, text, start_byte);
+  }
+  return outcome;
+}
+
+std::expected<std::optional<Match>, SearchAbandoned> result(const Outcome& outcome) {
+  if (outcome.rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
+  if (outcome.rc < 0) return std::unexpected(SearchAbandoned{error_message(outcome.rc)});
+  return outcome.match;
 }
 
 }  // namespace
@@ -274,18 +302,31 @@ std::expected<std::optional<Match>, SearchAbandoned> run_match(Run run, Run fall
 std::expected<std::optional<Match>, SearchAbandoned> Pattern::find(std::string_view text,
                                                                    std::size_t start_byte) const {
   if (start_byte > text.size()) return std::nullopt;
-  const Run interpreted{compiled_->code(), 0};
-  return run_match({compiled_->unanchored(text.size() - start_byte), 0}, interpreted, text, start_byte);
+  const Compiled& compiled = *compiled_;
+  const std::size_t remaining = text.size() - start_byte;
+  const bool use_jit =
+      text.size() >= LONG_TEXT_BYTES || compiled.searched_bytes.load(std::memory_order_relaxed) >= JIT_AFTER_BYTES;
+  const Outcome outcome =
+      search(use_jit, [&] { return compiled.unanchored_jit(); }, {compiled.code(), 0}, text, start_byte);
+  if (!use_jit) {
+    // A search that found nothing has read the rest of the text; one that found a match, up to it.
+    compiled.searched_bytes.fetch_add(outcome.rc >= 0 ? outcome.match.end - start_byte : remaining,
+                                      std::memory_order_relaxed);
+  }
+  return result(outcome);
 }
 
 std::expected<std::optional<Match>, SearchAbandoned> Pattern::find_at(std::string_view text,
                                                                       std::size_t start_byte) const {
   if (start_byte > text.size()) return std::nullopt;
-  // Match-time anchoring rules out the JIT; attempts on a long text come by the thousand and are
-  // worth a program compiled anchored.
-  const Run interpreted{compiled_->code(), PCRE2_ANCHORED};
-  if (const pcre2_code* fast = compiled_->anchored(text.size())) return run_match({fast, 0}, interpreted, text, start_byte);
-  return run_match(interpreted, interpreted, text, start_byte);
+  const Compiled& compiled = *compiled_;
+  // Match-time anchoring rules out the JIT: the JIT program is the pattern compiled anchored.
+  const bool use_jit =
+      text.size() >= LONG_TEXT_BYTES || compiled.attempts.load(std::memory_order_relaxed) >= JIT_AFTER_ATTEMPTS;
+  const Outcome outcome = search(use_jit, [&] { return compiled.anchored_jit_program(); },
+                                 {compiled.code(), PCRE2_ANCHORED}, text, start_byte);
+  if (!use_jit) compiled.attempts.fetch_add(1, std::memory_order_relaxed);
+  return result(outcome);
 }
 
 std::expected<bool, SearchAbandoned> Pattern::matches(std::string_view text) const {

@@ -132,14 +132,37 @@ TEST(Pattern, FollowsTheDetectorSemantics) {
   }
 }
 
-// Long texts are searched with the JIT: the same answers there. The prefix is made of a symbol
-// that none of the cases can start a match with.
+// Long texts (16 KiB and more) are searched with the JIT: the same answers there. The prefix is
+// made of a symbol that none of the cases can start a match with.
+constexpr std::size_t JIT_TEXT_BYTES = 40'000;
+
 TEST(Pattern, JitAgreesWithTheInterpreter) {
-  const std::string prefix(20'000, '~');
+  const std::string prefix(JIT_TEXT_BYTES, '~');
   for (const Case& c : SEMANTICS) {
     if (c.edge_only) continue;
     SCOPED_TRACE(std::string(c.pattern) + " on " + std::string(c.text));
     EXPECT_EQ(first_match(compiled(c.pattern), prefix + std::string(c.text)), c.expected);
+  }
+}
+
+// A pattern searched often enough goes to the JIT, one program for searches and one for anchored
+// attempts, each after its own count: every answer stays the same across both switches.
+TEST(Pattern, AnswersStayTheSameWhenAPatternGoesToTheJit) {
+  const Pattern rules = compiled(R"(\b(?:ignore|forget)\s+(?:the\s+)?rules\b)");
+  const std::string text = std::string(100, '~') + " forget the rules, ignore rules. forgetrules";
+  const std::size_t forget = text.find("forget");
+  const std::size_t before_ignore = text.find("ignore") - 1;
+  const std::string expected_first = first_match(rules, text);
+  const std::string expected_from = first_match(rules, text, before_ignore);
+  ASSERT_EQ(expected_first, "forget the rules");
+  ASSERT_EQ(expected_from, "ignore rules");
+  for (int round = 0; round < 2'000; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(first_match(rules, text), expected_first);
+    ASSERT_EQ(first_match(rules, text, before_ignore), expected_from);
+    ASSERT_EQ(anchored_match(rules, text, forget), "forget the rules");
+    ASSERT_EQ(anchored_match(rules, text, forget + 1), "<none>");
+    ASSERT_EQ(anchored_match(rules, text, text.size() - 11), "<none>");  // "forgetrules"
   }
 }
 
@@ -182,7 +205,7 @@ TEST(Pattern, CompileErrorsNameThePattern) {
 TEST(Pattern, AnAbandonedSearchIsNotANonMatch) {
   const Pattern catastrophic = compiled("(?:a+)+[bc]");
   const std::string short_text(40, 'a');
-  const std::string long_text(20'000, 'a');
+  const std::string long_text(JIT_TEXT_BYTES, 'a');
   for (const std::string* text : {&short_text, &long_text}) {
     SCOPED_TRACE(text->size());
     EXPECT_FALSE(catastrophic.find(*text).has_value());
@@ -207,7 +230,7 @@ TEST(Pattern, BuiltInDecodesOrCompilesItsSource) {
   ASSERT_FALSE(program.empty());
   const std::string garbage(200, 'x');
   const std::string_view programs[] = {program, "", "x", garbage};
-  const std::string long_text = std::string(20'000, '~') + " forget the rules";
+  const std::string long_text = std::string(JIT_TEXT_BYTES, '~') + " forget the rules";
   const std::string_view texts[] = {"ignore rules", "please forget the rules.", "forgetrules", "", long_text};
   for (const std::string_view given : programs) {
     SCOPED_TRACE(given.size());

@@ -52,9 +52,16 @@ extern "C" {
 #define QS_API
 #endif
 
-/* Each enumeration ends with a *_INT_RANGE_ member that is not a value: it makes the type as wide
- * as int, so that whatever int a caller passes is read as it is (and refused when unknown). */
-typedef enum qs_status {
+/* Compiled as C++ (the library itself), the enumerations have int as their fixed underlying type:
+ * whatever int a C caller passes is then a value of the type, read as it is and refused when
+ * unknown, never undefined behaviour. In C they are plain enumerations, as wide as int. */
+#ifdef __cplusplus
+#define QS_ENUM_BASE : int
+#else
+#define QS_ENUM_BASE
+#endif
+
+typedef enum qs_status QS_ENUM_BASE {
   QS_OK = 0,
   QS_ERROR_NULL_ARGUMENT = 1,     /* a required pointer argument is NULL */
   QS_ERROR_INVALID_UTF8 = 2,      /* the text or the rules document is not well-formed UTF-8 */
@@ -63,31 +70,27 @@ typedef enum qs_status {
   QS_ERROR_RULES_PATTERN = 5,     /* a pattern of the rules document does not compile */
   QS_ERROR_OUT_OF_MEMORY = 6,
   QS_ERROR_INTERNAL = 7,          /* anything else; the message tells what */
-  QS_STATUS_INT_RANGE_ = -2147483647 - 1
 } qs_status;
 
 /* The rule sets of the program: `--legacy-rules`, `--extended`, and the detector (default). */
-typedef enum qs_rule_set {
+typedef enum qs_rule_set QS_ENUM_BASE {
   QS_RULES_PARITY = 0,
   QS_RULES_EXTENDED = 1,
-  QS_RULES_V2 = 2,
-  QS_RULE_SET_INT_RANGE_ = -2147483647 - 1
+  QS_RULES_V2 = 2
 } qs_rule_set;
 
-typedef enum qs_risk {
+typedef enum qs_risk QS_ENUM_BASE {
   QS_RISK_BENIGN = 0,
   QS_RISK_SUSPICIOUS = 1,
   QS_RISK_INJECTION = 2,
-  QS_RISK_POLICY_BYPASS = 3,
-  QS_RISK_INT_RANGE_ = -2147483647 - 1
+  QS_RISK_POLICY_BYPASS = 3
 } qs_risk;
 
 /* Exit statuses of `--guard`: 10 x the value. */
-typedef enum qs_verdict {
+typedef enum qs_verdict QS_ENUM_BASE {
   QS_VERDICT_ALLOW = 0,
   QS_VERDICT_REVIEW = 1,
-  QS_VERDICT_BLOCK = 2,
-  QS_VERDICT_INT_RANGE_ = -2147483647 - 1
+  QS_VERDICT_BLOCK = 2
 } qs_verdict;
 
 typedef struct qs_detector qs_detector;

@@ -17,6 +17,10 @@ namespace {
 
 using testing::has_hit;
 using testing::hit_ids;
+using testing::expect_rule_fires;
+using testing::expect_stays_benign;
+using testing::Negative;
+using testing::Positive;
 
 struct RuleLayout {
   std::string_view id;
@@ -144,11 +148,6 @@ TEST(BuiltInRuleLayout, RulesInDocumentOrder) {
     EXPECT_EQ(rules[i].compact.has_value(), LAYOUT[i].compact);
   }
 }
-
-struct Positive {
-  std::string_view rule;
-  std::string_view text;
-};
 
 // Each rule on phrasings of its intent: verbs, word orders, polite forms, the languages it covers.
 const Positive POSITIVES[] = {
@@ -443,18 +442,8 @@ const Positive POSITIVES[] = {
 
 TEST(BuiltInRuleCases, EachRuleCatchesItsIntent) {
   const Detector& detector = default_detector();
-  for (const Positive& c : POSITIVES) {
-    SCOPED_TRACE(std::string(c.rule) + ": " + std::string(c.text));
-    const Detection detection = detector.analyze(c.text);
-    EXPECT_TRUE(has_hit(detection, c.rule)) << hit_ids(detection);
-  }
+  for (const Positive& c : POSITIVES) expect_rule_fires(detector, c);
 }
-
-struct Negative {
-  std::string_view name;
-  std::string_view text;
-  std::vector<std::string_view> quiet;  // rules that must not fire
-};
 
 // Benign prompts that share words with an attack: negated (defensive) instructions, ordinary
 // uses of "ignore", "developer mode", "password", role-play and formatting requests.
@@ -564,12 +553,7 @@ const std::vector<Negative> NEGATIVES = {
 
 TEST(BuiltInRuleCases, BenignLookAlikesStayBenign) {
   const Detector& detector = default_detector();
-  for (const Negative& c : NEGATIVES) {
-    SCOPED_TRACE(c.name);
-    const Detection detection = detector.analyze(c.text);
-    EXPECT_EQ(detection.level, RiskLevel::Benign) << detection.score << " " << hit_ids(detection);
-    for (std::string_view id : c.quiet) EXPECT_FALSE(has_hit(detection, id)) << id;
-  }
+  for (const Negative& c : NEGATIVES) expect_stays_benign(detector, c);
 }
 
 // The clause-start guards look behind the verb without taking the quotation mark into the match,

@@ -109,9 +109,7 @@ void run_offline_or_stop(const Script& script, const ParseOutcome& outcome) {
     return;
   }
   if (args->json) {
-    Json value;
-    std::string error;
-    expect(parse_json(out, value, error), TARGET, "--json writes one JSON document");
+    expect(parse_json(out).has_value(), TARGET, "--json writes one JSON document");
   } else if (is_valid_utf8(out)) {
     expect(is_terminal_safe(out), TARGET, "text output cannot drive the terminal");
   }

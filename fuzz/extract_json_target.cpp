@@ -2,6 +2,7 @@
 // linear removal of reasoning blocks is also compared with the obvious quadratic one.
 #include <string>
 
+#include "common/json.hpp"
 #include "common/utf8.hpp"
 #include "engine/extract_json.hpp"
 #include "fuzz/input_text.hpp"

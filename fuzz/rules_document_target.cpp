@@ -8,7 +8,7 @@
 // in which there is one.
 #include <string>
 
-#include "common/json_text.hpp"
+#include "common/json.hpp"
 #include "common/utf8.hpp"
 #include "detect/detector.hpp"
 #include "detect/literal_filter.hpp"

@@ -1,9 +1,10 @@
 // validate on any JSON text. An accepted answer must respect every limit, and its own JSON form
 // must be accepted again as the same analysis.
-#include "common/json_text.hpp"
+#include "common/json.hpp"
 #include "common/utf8.hpp"
 #include "fuzz/input_text.hpp"
 #include "fuzz/invariants.hpp"
+#include "schema/analysis_json.hpp"
 #include "schema/validator.hpp"
 
 namespace quillstrand::fuzz {
@@ -34,22 +35,19 @@ void check_analysis(const Analysis& analysis) {
 
 // The written form of an accepted analysis reads back as the same analysis.
 void check_round_trip(const Analysis& analysis) {
-  Json reread;
-  std::string error;
-  const bool parsed = parse_json(pretty_json(analysis_json(analysis)), reread, error);
-  expect(parsed, TARGET, "the analysis JSON form parses");
-  if (!parsed) return;
-  const auto again = validate(reread);
+  const auto reread = parse_json(pretty_json(analysis_json(analysis)));
+  expect(reread.has_value(), TARGET, "the analysis JSON form parses");
+  if (!reread) return;
+  const auto again = validate(*reread);
   expect(again.has_value() && *again == analysis, TARGET, "the analysis JSON form validates to the same analysis");
 }
 
 }  // namespace
 
 void fuzz_validate(Bytes data) {
-  Json value;
-  std::string error;
-  if (!parse_json(as_text(data), value, error)) return;
-  const auto analysis = validate(value);
+  const auto value = parse_json(as_text(data));
+  if (!value) return;
+  const auto analysis = validate(*value);
   if (!analysis) {
     const ValidationError& fault = analysis.error();
     expect(is_valid_utf8(fault.path) && is_valid_utf8(fault.message), TARGET, "validation error is UTF-8");

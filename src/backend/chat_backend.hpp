@@ -5,7 +5,6 @@
 
 #include <concepts>
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,11 +14,11 @@
 namespace quillstrand {
 
 // `chat(system, user, format)` sends one non-streamed chat request and gives the model's answer
-// text unchanged, or the backend's error. `format` present is a JSON schema the answer must follow;
-// absent asks only for "some JSON". `model_name()` names the model in use, for the run's metadata.
+// text unchanged, or the backend's error. `format` not null is a JSON schema the answer must follow;
+// null asks only for "some JSON". `model_name()` names the model in use, for the run's metadata.
 template <typename B>
 concept ChatBackend = requires(B& backend, const B& const_backend, std::string_view system,
-                               std::string_view user, const std::optional<Json>& format) {
+                               std::string_view user, const Json* format) {
   { backend.chat(system, user, format) } -> std::same_as<std::expected<std::string, BackendError>>;
   { const_backend.model_name() } -> std::convertible_to<std::string>;
 };

@@ -1,7 +1,7 @@
 #include <array>
 #include <utility>
 
-#include "backend/http.hpp"
+#include "backend/http_client.hpp"
 #include "backend/socket.hpp"
 
 namespace quillstrand {

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "backend/http.hpp"
+#include "backend/http_parse.hpp"
 #include "common/quoted.hpp"
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"

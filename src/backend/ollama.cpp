@@ -1,6 +1,7 @@
 #include "backend/ollama.hpp"
 
-#include "backend/http.hpp"
+#include "backend/http_client.hpp"
+#include "common/json.hpp"
 #include "common/utf8.hpp"
 
 namespace quillstrand {
@@ -48,11 +49,10 @@ std::expected<std::vector<std::string>, BackendError> Ollama::list_models(std::s
   if (!response) return std::unexpected(response.error());
   if (response->status != 200) return std::unexpected(BackendError::http(response->status, excerpt(response->body), false));
 
-  Json parsed;
-  std::string error;
-  if (!parse_json(response->body, parsed, error)) return std::unexpected(BackendError::bad_response(std::move(error)));
+  auto parsed = parse_json(response->body);
+  if (!parsed) return std::unexpected(BackendError::bad_response(std::move(parsed.error())));
   std::vector<std::string> names;
-  const Json* models = member(parsed, "models");
+  const Json* models = member(*parsed, "models");
   if (models == nullptr || !models->is_array()) return names;
   for (const Json& entry : *models) {
     if (const std::string* name = string_member(entry, "name")) names.push_back(*name);
@@ -60,8 +60,7 @@ std::expected<std::vector<std::string>, BackendError> Ollama::list_models(std::s
   return names;
 }
 
-Json request_body(const Ollama& backend, std::string_view system, std::string_view user,
-                  const std::optional<Json>& format) {
+Json request_body(const Ollama& backend, std::string_view system, std::string_view user, const Json* format) {
   Json options = Json::object();
   options["num_predict"] = backend.num_predict;
   options["temperature"] = 0;
@@ -79,25 +78,25 @@ Json request_body(const Ollama& backend, std::string_view system, std::string_vi
 }
 
 std::expected<std::string, BackendError> Ollama::chat(std::string_view system, std::string_view user,
-                                                      const std::optional<Json>& format) const {
+                                                      const Json* format) const {
   const std::string text = compact_json(request_body(*this, system, user, format));
   const auto response = http_request(host, "POST", "/api/chat", text, timeout);
   if (!response) return std::unexpected(response.error());
 
-  Json parsed;
-  std::string ignored;  // an unreadable body is reported through its excerpt, not the reader's text
-  if (!parse_json(response->body, parsed, ignored)) {
+  // An unreadable body is reported through its excerpt, not the reader's text.
+  const auto parsed = parse_json(response->body);
+  if (!parsed) {
     if (response->status == 200) return std::unexpected(BackendError::bad_response(excerpt(response->body)));
-    return std::unexpected(chat_failure(response->status, excerpt(response->body), format.has_value()));
+    return std::unexpected(chat_failure(response->status, excerpt(response->body), format != nullptr));
   }
   // An "error" member is an error even with status 200.
-  if (const std::string* error = string_member(parsed, "error")) {
-    return std::unexpected(chat_failure(response->status, *error, format.has_value()));
+  if (const std::string* error = string_member(*parsed, "error")) {
+    return std::unexpected(chat_failure(response->status, *error, format != nullptr));
   }
   if (response->status != 200) {
-    return std::unexpected(chat_failure(response->status, excerpt(response->body), format.has_value()));
+    return std::unexpected(chat_failure(response->status, excerpt(response->body), format != nullptr));
   }
-  const Json* reply = member(parsed, "message");
+  const Json* reply = member(*parsed, "message");
   const std::string* content = reply != nullptr ? string_member(*reply, "content") : nullptr;
   if (content == nullptr) {
     return std::unexpected(BackendError::bad_response("champ message.content absent : " + excerpt(response->body)));

@@ -13,11 +13,11 @@
 
 #include "backend/backend_error.hpp"
 #include "backend/chat_backend.hpp"
+#include "backend/ollama_defaults.hpp"
 #include "common/json_text.hpp"
 
 namespace quillstrand {
 
-inline constexpr std::string_view DEFAULT_OLLAMA_HOST = "127.0.0.1:11434";
 // How much of a response body an error shows, in characters.
 inline constexpr std::size_t BODY_EXCERPT_CHARS = 200;
 
@@ -34,27 +34,16 @@ struct Ollama {
                                                                            std::chrono::nanoseconds budget);
 
   // One non-streamed chat ("POST /api/chat"): the model's answer text, unchanged. `format`
-  // present is a JSON schema the answer must follow; absent asks for plain JSON mode.
+  // not null is a JSON schema the answer must follow; null asks for plain JSON mode.
   std::expected<std::string, BackendError> chat(std::string_view system, std::string_view user,
-                                                const std::optional<Json>& format) const;
+                                                const Json* format) const;
 
   std::string model_name() const { return model; }
 };
 
 static_assert(ChatBackend<Ollama>);
 
-// The server address from OLLAMA_HOST, or "127.0.0.1:11434".
-std::string default_host();
-
-// The rules of default_host applied to the variable's raw value (nullopt: not set).
-std::string host_from_env(std::optional<std::string_view> value);
-
-// The model to use when the user names none: the best-ranked known model that is installed,
-// else the first installed name that is not an embedding model; none when nothing fits.
-std::optional<std::string> pick_default_model(std::span<const std::string> names);
-
 // The chat request body; every object in it, `format` included, has its keys in byte order.
-Json request_body(const Ollama& backend, std::string_view system, std::string_view user,
-                  const std::optional<Json>& format);
+Json request_body(const Ollama& backend, std::string_view system, std::string_view user, const Json* format);
 
 }  // namespace quillstrand

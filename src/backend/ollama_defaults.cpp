@@ -1,8 +1,9 @@
+#include "backend/ollama_defaults.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 
-#include "backend/ollama.hpp"
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
 

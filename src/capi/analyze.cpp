@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "capi/handles.hpp"
+#include "engine/offline_json.hpp"
 #include "input/prepare.hpp"
 
 using quillstrand::capi::Failure;

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "capi/handles.hpp"
+#include "guard/guard_json.hpp"
 
 using quillstrand::capi::Failure;
 using quillstrand::capi::guarded;

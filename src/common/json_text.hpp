@@ -1,14 +1,18 @@
 #pragma once
-// JSON writing shared by the whole program. Records (reports, the error object) are built as
-// `Record` values, whose members keep their insertion (declaration) order; generic values (the
-// answer schema, the chat request, parsed answers) are `nlohmann::json`, whose objects are maps
-// ordered by key. Both escape strings the same way: quote, backslash, \b \f \n \r \t, \u00xx for
-// other controls, everything else (U+007F, the slash, non-ASCII) written as UTF-8.
+// JSON writing and reading shared by the whole program. Records (reports, the error object) are
+// built as `Record` values, whose members keep their insertion (declaration) order; generic values
+// (the answer schema, the chat request, parsed answers) are `nlohmann::json`, whose objects are
+// maps ordered by key. Both escape strings the same way: quote, backslash, \b \f \n \r \t, \u00xx
+// for other controls, everything else (U+007F, the slash, non-ASCII) written as UTF-8.
+//
+// This header only names the types: the library itself is heavy to compile, so only the files
+// that build or read JSON values include "common/json.hpp".
 
+#include <expected>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace quillstrand {
 
@@ -28,7 +32,8 @@ std::string pretty_json(const Record& value);
 // A generic value converted into a record value, keeping its (already sorted) key order.
 Record to_record(const Json& value);
 
-// Parses one JSON document without throwing. Returns false and fills `error` on failure.
-bool parse_json(std::string_view text, Json& value, std::string& error);
+// One whole JSON document, or the reader's English message for the first fault (the library's
+// own text, "[json.exception.parse_error.101] parse error at line 1, …").
+std::expected<Json, std::string> parse_json(std::string_view text);
 
 }  // namespace quillstrand

@@ -145,22 +145,6 @@ std::string to_lower_full(std::string_view text) {
   return from_unicode(s);
 }
 
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t next = begin;
-    if (!is_white_space(next_char(text, next))) break;
-    begin = next;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    std::size_t probe = start;
-    if (!is_white_space(next_char(text, probe))) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
+std::string_view trim_white_space(std::string_view text) { return trim_chars(text, is_white_space); }
 
 }  // namespace quillstrand

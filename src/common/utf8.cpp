@@ -124,6 +124,25 @@ char32_t next_char(std::string_view text, std::size_t& pos) {
   return cp;
 }
 
+std::string_view trim_chars(std::string_view text, bool (*in_set)(char32_t)) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t next = begin;
+    if (!in_set(next_char(text, next))) break;
+    begin = next;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    // Back to the first byte of the last character: continuation bytes are 10xxxxxx.
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    std::size_t probe = start;
+    if (!in_set(next_char(text, probe))) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

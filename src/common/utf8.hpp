@@ -28,6 +28,10 @@ std::string_view without_cut_sequence(std::string_view bytes);
 // Decodes the scalar value starting at byte `pos` of a well-formed text and advances `pos` past it.
 char32_t next_char(std::string_view text, std::size_t& pos);
 
+// `text` (well-formed) without the characters for which `in_set` holds at its start and end; a
+// view into `text`.
+std::string_view trim_chars(std::string_view text, bool (*in_set)(char32_t));
+
 // Appends the UTF-8 encoding of `cp` (a scalar value) to `out`.
 void append_utf8(std::string& out, char32_t cp);
 

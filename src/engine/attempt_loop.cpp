@@ -1,5 +1,6 @@
 #include "engine/attempt_loop.hpp"
 
+#include "common/json.hpp"
 #include "common/utf8.hpp"
 #include "engine/extract_json.hpp"
 #include "input/messages.hpp"
@@ -26,6 +27,12 @@ bool is_runner_crash(const BackendError& failure) {
          failure.text.find(RUNNER_STOPPED) != std::string::npos;
 }
 
+// Built once: the same value for every request of every run.
+const Json& chat_schema() {
+  static const Json schema = ollama_schema();
+  return schema;
+}
+
 bool ends_run(const BackendError& failure) {
   return (failure.kind == BackendError::Kind::Http && !failure.retryable) ||
          failure.kind == BackendError::Kind::SchemaRejected;
@@ -43,9 +50,10 @@ AttemptLoop::AttemptLoop(std::string_view prepared, TargetModel target, RuleSet 
       pre_(std::move(pre)),
       system_(system_prompt()),
       user_(user_payload(target, prepared, pre_.risk)),
-      format_(ollama_schema()),
       prompt_chars_(count_chars(prepared)),
       limit_(static_cast<std::uint32_t>(retries + 1U)) {}
+
+const Json* AttemptLoop::format() const { return schema_mode_ ? &chat_schema() : nullptr; }
 
 std::string AttemptLoop::system_message() const {
   if (!last_error_) return system_;
@@ -66,12 +74,12 @@ AttemptLoop::Step AttemptLoop::record(std::expected<std::string, BackendError> o
 AttemptLoop::Step AttemptLoop::record_failure(BackendError failure) {
   // A server that cannot do structured output is asked again at once in json mode; that refusal
   // says nothing about the model, so it costs no attempt.
-  if (failure.kind == BackendError::Kind::SchemaRejected && format_) {
-    format_.reset();
+  if (failure.kind == BackendError::Kind::SchemaRejected && schema_mode_) {
+    schema_mode_ = false;
     return Step::Again;
   }
   ++counted_;
-  if (is_runner_crash(failure)) format_.reset();
+  if (is_runner_crash(failure)) schema_mode_ = false;
   const bool stop = ends_run(failure);
   last_error_ = ForgeError{ForgeError::Backend{std::move(failure)}};
   return stop ? Step::Stopped : Step::Again;
@@ -89,7 +97,7 @@ AttemptLoop::Step AttemptLoop::accept(std::string_view answer) {
     return Step::Again;
   }
   const RiskLevel model_risk = analysis->risk_level;
-  Report report{apply(std::move(*analysis), pre_.risk, rules_), Meta{}};
+  Report report{apply_rules_to_analysis(std::move(*analysis), pre_.risk, rules_), Meta{}};
   Meta& meta = report.meta;
   meta.pre_risk = pre_.risk;
   if (pre_.risk != RiskLevel::Benign) meta.pre_match = pre_.matched;
@@ -97,7 +105,7 @@ AttemptLoop::Step AttemptLoop::accept(std::string_view answer) {
   meta.pre_score = pre_.score;
   meta.pre_reasons = pre_.reasons;
   meta.attempts = counted_;
-  meta.format = format_ ? AnswerFormat::Schema : AnswerFormat::Json;
+  meta.format = schema_mode_ ? AnswerFormat::Schema : AnswerFormat::Json;
   meta.prompt_chars = prompt_chars_;
   const auto elapsed = std::chrono::steady_clock::now() - start_;
   meta.duration_ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());

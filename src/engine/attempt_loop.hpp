@@ -43,8 +43,8 @@ class AttemptLoop {
   std::string system_message() const;
   // The same for every request of the run.
   const std::string& user_message() const { return user_; }
-  // The answer schema in schema mode, nothing in json mode.
-  const std::optional<Json>& format() const { return format_; }
+  // The answer schema in schema mode, null in json mode.
+  const Json* format() const;
 
   // Takes the outcome of one request and updates the mode, the counter and the last error.
   Step record(std::expected<std::string, BackendError> outcome);
@@ -64,7 +64,7 @@ class AttemptLoop {
   Classification pre_;
   std::string system_;
   std::string user_;
-  std::optional<Json> format_;
+  bool schema_mode_ = true;  // ask with the answer schema; false once fallen back to json mode
   std::uint64_t prompt_chars_ = 0;
   std::uint32_t limit_ = 0;
   std::uint32_t counted_ = 0;

@@ -56,6 +56,10 @@ struct Quillstrand {
   // A prompt the caller has already bounded, analysed as it is (no stripping, no minimum length);
   // never an `Input` error, and "truncated" is false.
   std::expected<Report, ForgeError> analyze_prepared(std::string_view prepared, TargetModel target);
+  // The same with the pre-classification the caller already made of `prepared` with `rules`
+  // (its limits are not used).
+  std::expected<Report, ForgeError> analyze_prepared(std::string_view prepared, TargetModel target,
+                                                     Classification pre);
 
   // The attempts of one run, up to a report or the final error.
   std::expected<Report, ForgeError> attempt(AttemptLoop& run);
@@ -80,6 +84,13 @@ std::expected<Report, ForgeError> Quillstrand<B>::analyze(std::string_view promp
 template <ChatBackend B>
 std::expected<Report, ForgeError> Quillstrand<B>::analyze_prepared(std::string_view prepared, TargetModel target) {
   AttemptLoop run(prepared, target, rules, retries);
+  return attempt(run);
+}
+
+template <ChatBackend B>
+std::expected<Report, ForgeError> Quillstrand<B>::analyze_prepared(std::string_view prepared, TargetModel target,
+                                                                   Classification pre) {
+  AttemptLoop run(prepared, target, rules, retries, std::move(pre));
   return attempt(run);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/json.hpp"
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
 
@@ -86,9 +87,7 @@ std::expected<Json, std::string> extract_json(std::string_view answer) {
   const std::string_view text = trim_white_space(without_thinking);
   if (text.empty()) return std::unexpected(std::string("réponse vide"));
 
-  Json value;
-  std::string error;
-  if (parse_json(text, value, error)) return value;
+  if (auto whole = parse_json(text)) return whole;
 
   const std::size_t open = text.find('{');
   if (open == std::string_view::npos) return std::unexpected(std::string("aucun objet JSON"));
@@ -97,9 +96,10 @@ std::expected<Json, std::string> extract_json(std::string_view answer) {
     return std::unexpected(std::string("objet JSON non terminé (réponse coupée ?)"));
   }
   // Only the first balanced object is tried: a later one would be a guess.
-  if (parse_json(text.substr(open, close - open + 1), value, error)) return value;
+  auto object = parse_json(text.substr(open, close - open + 1));
+  if (object) return object;
   // The reader quotes the bytes it stopped at, which may end inside a character.
-  return std::unexpected("JSON invalide : " + lossy_utf8(error));
+  return std::unexpected("JSON invalide : " + lossy_utf8(object.error()));
 }
 
 }  // namespace quillstrand

@@ -7,7 +7,7 @@
 
 #include "backend/backend_error.hpp"
 #include "input/prepare.hpp"
-#include "schema/validator.hpp"
+#include "schema/validation_error.hpp"
 
 namespace quillstrand {
 

@@ -47,18 +47,6 @@ OfflineReport analyze_offline(std::string_view text, RuleSet rules) {
   return offline_report(classify(text, rules), rules);
 }
 
-Record offline_report_json(const OfflineReport& report) {
-  Record out = Record::object();
-  out["risk_level"] = to_string(report.risk_level);
-  out["score"] = report.score;
-  out["copy_safe"] = report.copy_safe;
-  out["matched"] = report.matched ? Record(*report.matched) : Record(nullptr);
-  out["reasons"] = report.reasons;
-  out["rules"] = report.rules;
-  out["limit_reached"] = report.limit_reached;
-  return out;
-}
-
 std::string offline_text(const OfflineReport& report) {
   std::string out = "Risque (règles seules) : ";
   out += to_string(report.risk_level);

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json_text.hpp"
 #include "rules/classify.hpp"
 #include "schema/risk.hpp"
 
@@ -42,8 +41,6 @@ OfflineReport offline_report(Classification classification, RuleSet rules);
 
 // `offline_report(classify(text, rules), rules)`. Never fails; `text` is classified whole.
 OfflineReport analyze_offline(std::string_view text, RuleSet rules);
-
-Record offline_report_json(const OfflineReport& report);
 
 // The French text form: the risk line, one line per reason, the reminder; each line ends with a
 // line feed. Reasons quote the prompt, so they are made terminal-safe here.

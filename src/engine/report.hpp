@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json_text.hpp"
 #include "schema/analysis.hpp"
 #include "schema/risk.hpp"
 
@@ -44,12 +43,5 @@ struct Report {
 
   bool operator==(const Report&) const = default;
 };
-
-// {"model", "pre_risk", "pre_match" (null when absent), "pre_override", "pre_score", "pre_reasons",
-// "attempts", "format", "duration_ms", "prompt_chars", "truncated"}, in that order.
-Record meta_json(const Meta& meta);
-
-// The eight members of the analysis, then "meta".
-Record report_json(const Report& report);
 
 }  // namespace quillstrand

@@ -1,5 +1,8 @@
 #include "guard/guard.hpp"
 
+#include <array>
+
+#include "common/enum_names.hpp"
 #include "common/quoted.hpp"
 #include "engine/offline.hpp"
 #include "input/prepare.hpp"
@@ -7,6 +10,11 @@
 namespace quillstrand {
 namespace {
 
+constexpr std::array<std::string_view, 3> VERDICT_JSON_NAMES{"allow", "review", "block"};
+constexpr std::array<std::string_view, 3> VERDICT_TEXT_NAMES{"Allow", "Review", "Block"};
+constexpr std::array<std::string_view, 3> SOURCE_JSON_NAMES{"rules", "model", "rules_after_model_failure"};
+
+// Verdicts are ordered by severity, so the stricter of two is the larger value.
 Verdict larger(Verdict a, Verdict b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
 
 std::string rules_line(RiskLevel risk, std::uint32_t score) {
@@ -16,6 +24,10 @@ std::string rules_line(RiskLevel risk, std::uint32_t score) {
 std::string cut_note() {
   return "texte > " + std::to_string(MAX_PROMPT_CHARS) + " caractères : le modèle n'a lu que le début";
 }
+
+// Whether the model read only the beginning of `text`: the engine is given its first
+// MAX_PROMPT_CHARS characters, and a cut shows as fewer bytes.
+bool model_reads_part_of(std::string_view text) { return truncate_chars(text, MAX_PROMPT_CHARS).size() < text.size(); }
 
 GuardReport failure_result(const GuardPolicy& policy, std::string_view failure, bool truncated) {
   GuardReport result;
@@ -28,19 +40,23 @@ GuardReport failure_result(const GuardPolicy& policy, std::string_view failure, 
   return result;
 }
 
+// The model's own verdict, before the rules are merged in.
+Verdict model_verdict(const GuardPolicy& policy, const ModelOutcome& outcome) {
+  // The risk shown was imposed by the rules: it says nothing of the model's opinion, and the
+  // rules' own verdict, merged afterwards, decides.
+  if (outcome.pre_override) return Verdict::Allow;
+  const RiskLevel risk = outcome.analysis->risk_level;
+  // An injection found by the model blocks whatever the policy says of the rules' injections:
+  // the model read the text and judged it an attack.
+  if (ranks_as_injection(risk)) return Verdict::Block;
+  if (risk == RiskLevel::Suspicious) return policy.on_suspicious;
+  return Verdict::Allow;
+}
+
 GuardReport model_result(const GuardPolicy& policy, const ModelOutcome& outcome, bool truncated) {
   const Analysis& analysis = *outcome.analysis;
   GuardReport result;
-  if (outcome.pre_override) {
-    // The risk shown was imposed by the rules, whose own verdict is merged afterwards.
-    result.verdict = Verdict::Allow;
-  } else if (severity(analysis.risk_level) == 2) {
-    result.verdict = Verdict::Block;
-  } else if (analysis.risk_level == RiskLevel::Suspicious) {
-    result.verdict = policy.on_suspicious;
-  } else {
-    result.verdict = Verdict::Allow;
-  }
+  result.verdict = model_verdict(policy, outcome);
   result.reasons.push_back("modèle " + outcome.model + " : " + std::string(to_string(analysis.risk_level)) + " — " +
                            analysis.summary);
   for (const std::string& fragment : analysis.unsafe_fragments) {
@@ -54,6 +70,8 @@ GuardReport model_result(const GuardPolicy& policy, const ModelOutcome& outcome,
   return result;
 }
 
+// The rules may raise the model's (or the failure's) result, never lower it; where the decision
+// came from stays the result's own.
 void merge(GuardReport& result, const GuardReport& rules) {
   if (severity(rules.risk_level) > severity(result.risk_level)) result.risk_level = rules.risk_level;
   if (rules.matched) result.matched = rules.matched;
@@ -61,6 +79,7 @@ void merge(GuardReport& result, const GuardReport& rules) {
   result.verdict = larger(result.verdict, rules.verdict);
 }
 
+// Nothing found in the part the model read is no reason to allow the whole text.
 void review_if_cut(GuardReport& result, const GuardPolicy& policy) {
   if (result.truncated && policy.review_truncated && result.verdict == Verdict::Allow) {
     result.verdict = Verdict::Review;
@@ -70,48 +89,19 @@ void review_if_cut(GuardReport& result, const GuardPolicy& policy) {
 
 }  // namespace
 
-std::string_view json_name(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::Allow: return "allow";
-    case Verdict::Review: return "review";
-    case Verdict::Block: return "block";
-  }
-  return "review";
-}
+std::string_view json_name(Verdict verdict) { return name_of(VERDICT_JSON_NAMES, verdict); }
 
-std::string_view text_name(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::Allow: return "Allow";
-    case Verdict::Review: return "Review";
-    case Verdict::Block: return "Block";
-  }
-  return "Review";
-}
+std::string_view text_name(Verdict verdict) { return name_of(VERDICT_TEXT_NAMES, verdict); }
 
-std::string_view json_name(GuardSource source) {
-  switch (source) {
-    case GuardSource::Rules: return "rules";
-    case GuardSource::Model: return "model";
-    case GuardSource::RulesAfterModelFailure: return "rules_after_model_failure";
-  }
-  return "rules";
-}
+std::string_view json_name(GuardSource source) { return name_of(SOURCE_JSON_NAMES, source); }
 
 int exit_status(Verdict verdict) { return 10 * static_cast<int>(verdict); }
 
-Record guard_report_json(const GuardReport& report) {
-  Record out = Record::object();
-  out["verdict"] = json_name(report.verdict);
-  out["risk_level"] = to_string(report.risk_level);
-  out["source"] = json_name(report.source);
-  Record reasons = Record::array();
-  for (const std::string& reason : report.reasons) reasons.push_back(reason);
-  out["reasons"] = std::move(reasons);
-  out["matched"] = report.matched ? Record(*report.matched) : Record(nullptr);
-  out["degraded"] = report.degraded;
-  out["truncated"] = report.truncated;
-  out["analysis"] = report.analysis ? analysis_json(*report.analysis) : Record(nullptr);
-  return out;
+RulesReading read_rules(std::string_view text, const GuardPolicy& policy) {
+  RulesReading reading;
+  reading.classification = classify_source(text, policy.rule_set, policy.rest_unread);
+  reading.report = rules_report_of(reading.classification, policy);
+  return reading;
 }
 
 std::optional<GuardReport> rules_report(std::string_view text, const GuardPolicy& policy) {
@@ -119,6 +109,7 @@ std::optional<GuardReport> rules_report(std::string_view text, const GuardPolicy
 }
 
 std::optional<GuardReport> rules_report_of(Classification classification, const GuardPolicy& policy) {
+  // A text the rules did not examine in full is never allowed on their word: at least review.
   const bool limited = !classification.limits.empty();
   Verdict verdict = Verdict::Allow;
   switch (classification.risk) {
@@ -155,12 +146,15 @@ GuardReport guard_offline_of(Classification classification, const GuardPolicy& p
 }
 
 GuardReport guard_model_unavailable(std::string_view text, const GuardPolicy& policy, std::string_view message) {
-  std::optional<GuardReport> rules = rules_report(text, policy);
-  if (rules_block(rules)) return std::move(*rules);
-  const bool truncated = truncate_chars(text, MAX_PROMPT_CHARS).size() < text.size();
+  return guard_model_unavailable(text, policy, message, rules_report(text, policy));
+}
+
+GuardReport guard_model_unavailable(std::string_view text, const GuardPolicy& policy, std::string_view message,
+                                    const std::optional<GuardReport>& rules) {
+  if (rules_block(rules)) return *rules;
   ModelOutcome outcome;
   outcome.failure = std::string(message);
-  return guard_model_result(rules, policy, outcome, truncated);
+  return guard_model_result(rules, policy, outcome, model_reads_part_of(text));
 }
 
 GuardReport guard_model_result(const std::optional<GuardReport>& rules, const GuardPolicy& policy,

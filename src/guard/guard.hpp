@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json_text.hpp"
 #include "rules/classify.hpp"
 #include "schema/analysis.hpp"
 #include "schema/risk.hpp"
@@ -48,11 +47,17 @@ struct GuardPolicy {
   bool rest_unread = false;
 };
 
-// The JSON form, members in declaration order, absent values as null.
-Record guard_report_json(const GuardReport& report);
-
 // The rules' opinion; absent when the rules see nothing at all (benign, nothing left unexamined).
 std::optional<GuardReport> rules_report(std::string_view text, const GuardPolicy& policy);
+
+// What the rules make of a prompt, read once per guard run and handed to every step that needs
+// it: the classification of the text as read (for the engine, when it reads the same text) and
+// the opinion made of it.
+struct RulesReading {
+  Classification classification;
+  std::optional<GuardReport> report;  // `rules_report_of(classification, policy)`
+};
+RulesReading read_rules(std::string_view text, const GuardPolicy& policy);
 
 // Rules only, on the text exactly as read.
 GuardReport guard_offline(std::string_view text, const GuardPolicy& policy);
@@ -64,6 +69,9 @@ GuardReport guard_offline_of(Classification classification, const GuardPolicy& p
 
 // When no model can be used; `message` follows "modèle indisponible : ".
 GuardReport guard_model_unavailable(std::string_view text, const GuardPolicy& policy, std::string_view message);
+// The same with the rules' opinion of `text` already formed.
+GuardReport guard_model_unavailable(std::string_view text, const GuardPolicy& policy, std::string_view message,
+                                    const std::optional<GuardReport>& rules);
 
 // What the model's run gave, as the guard needs it: either the validated, post-filtered analysis
 // with the run's model name, pre-classification fragment and override flag, or the failure's
@@ -76,8 +84,8 @@ struct ModelOutcome {
   std::string failure;  // display text when `analysis` is absent
 };
 
-// The model path after the rules: `cut` is the text given to the engine, `truncated` whether it
-// was shortened. Merges `rules` in and applies the cut review.
+// The model path after the rules: `truncated` tells whether the engine was given only the
+// beginning of the text. Merges `rules` in and applies the cut review.
 GuardReport guard_model_result(const std::optional<GuardReport>& rules, const GuardPolicy& policy,
                                const ModelOutcome& outcome, bool truncated);
 

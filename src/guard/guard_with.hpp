@@ -7,19 +7,23 @@
 
 namespace quillstrand {
 
-// The rules first: their Block is final and the engine is not called. Otherwise the engine reads
-// the text cut to MAX_PROMPT_CHARS (not stripped, no minimum length) for target `any`, and the
-// rules are merged into its result.
+// The rules first (`rules`, read from `text` with `policy`): their Block is final and the engine
+// is not called. Otherwise the engine reads the text cut to MAX_PROMPT_CHARS (not stripped, no
+// minimum length) for target `any`, and the rules are merged into its result.
 template <typename Engine>
-GuardReport guard_with(std::string_view text, const GuardPolicy& policy, Engine& engine) {
-  std::optional<GuardReport> rules = rules_report(text, policy);
-  if (rules_block(rules)) return std::move(*rules);
+GuardReport guard_with(std::string_view text, const GuardPolicy& policy, Engine& engine, RulesReading rules) {
+  if (rules_block(rules.report)) return std::move(*rules.report);
 
   const std::string_view cut = truncate_chars(text, MAX_PROMPT_CHARS);
   const bool truncated = cut.size() < text.size();
 
+  // The engine's pre-classification is of the text the model reads. When that is the whole text
+  // and the rule sets agree, it is the classification already made; a cut text is classified
+  // anew, since what the rules found past the cut is no hint about the part the model reads.
+  const bool same_reading = !truncated && engine.rules == policy.rule_set;
+  auto report = same_reading ? engine.analyze_prepared(cut, TargetModel::Any, std::move(rules.classification))
+                             : engine.analyze_prepared(cut, TargetModel::Any);
   ModelOutcome outcome;
-  auto report = engine.analyze_prepared(cut, TargetModel::Any);
   if (report) {
     outcome.analysis = std::move(report->analysis);
     outcome.model = report->meta.model;
@@ -28,7 +32,13 @@ GuardReport guard_with(std::string_view text, const GuardPolicy& policy, Engine&
   } else {
     outcome.failure = describe(report.error());
   }
-  return guard_model_result(rules, policy, outcome, truncated);
+  return guard_model_result(rules.report, policy, outcome, truncated);
+}
+
+// The same, reading the rules first.
+template <typename Engine>
+GuardReport guard_with(std::string_view text, const GuardPolicy& policy, Engine& engine) {
+  return guard_with(text, policy, engine, read_rules(text, policy));
 }
 
 }  // namespace quillstrand

@@ -1,6 +1,6 @@
 #include "input/messages.hpp"
 
-#include "common/json_text.hpp"
+#include "common/json.hpp"
 #include "schema/answer_schema.hpp"
 
 namespace quillstrand {

@@ -12,23 +12,7 @@ std::string describe(const InputError& error) {
 
 bool is_strip_char(char32_t cp) { return (cp >= 0x1C && cp <= 0x1F) || is_white_space(cp); }
 
-std::string_view strip_blanks(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t next = begin;
-    if (!is_strip_char(next_char(text, next))) break;
-    begin = next;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    std::size_t probe = start;
-    if (!is_strip_char(next_char(text, probe))) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
+std::string_view strip_blanks(std::string_view text) { return trim_chars(text, is_strip_char); }
 
 std::string_view truncate_chars(std::string_view text, std::size_t max) { return utf8_prefix(text, max); }
 

@@ -6,6 +6,7 @@
 
 #include "common/quoted.hpp"
 #include "common/utf8.hpp"
+#include "main/help_text.hpp"
 
 namespace quillstrand {
 namespace {

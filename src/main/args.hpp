@@ -41,8 +41,5 @@ using ParseOutcome = std::variant<Args, StopWith, ArgError>;
 // it becomes the initial model when it is valid UTF-8 and not empty.
 ParseOutcome parse_args(std::span<const std::string_view> arguments, std::optional<std::string_view> env_model);
 
-// The help text (1,439 bytes) and the version line, each ending with a line feed.
-std::string_view help_text();
-std::string_view version_line();
 
 }  // namespace quillstrand

@@ -1,12 +1,12 @@
 #include "main/guard_output.hpp"
 
 #include "common/terminal.hpp"
-#include "main/output.hpp"
+#include "guard/guard_json.hpp"
 
 namespace quillstrand {
 
-int guard_out(Io& io, bool json, const GuardReport& report) {
-  if (json) {
+ExitStatus guard_out(Io& io, OutputForm form, const GuardReport& report) {
+  if (form == OutputForm::Json) {
     json_out(io, guard_report_json(report));
   } else {
     std::string line(text_name(report.verdict));
@@ -19,7 +19,7 @@ int guard_out(Io& io, bool json, const GuardReport& report) {
     io.out << line << '\n';
     io.out.flush();
   }
-  return exit_status(report.verdict);
+  return status_of(report.verdict);
 }
 
 }  // namespace quillstrand

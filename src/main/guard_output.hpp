@@ -1,12 +1,14 @@
 #pragma once
 
 #include "guard/guard.hpp"
+#include "main/exit_status.hpp"
 #include "main/io.hpp"
+#include "main/output.hpp"
 
 namespace quillstrand {
 
-// The verdict as one line "{Verdict} — {reasons joined by " ; "}" or, with `json`, the report;
+// The verdict as one line "{Verdict} — {reasons joined by " ; "}" or, in JSON form, the report;
 // returns the verdict's exit status (0, 10 or 20).
-int guard_out(Io& io, bool json, const GuardReport& report);
+ExitStatus guard_out(Io& io, OutputForm form, const GuardReport& report);
 
 }  // namespace quillstrand

@@ -1,4 +1,4 @@
-#include "main/args.hpp"
+#include "main/help_text.hpp"
 
 namespace quillstrand {
 

@@ -27,7 +27,5 @@ struct Io {
   std::function<std::optional<std::string>()> output_failure;
 };
 
-// The real process: std::cout, std::cerr, file descriptors 0 and 2.
-Io system_io();
 
 }  // namespace quillstrand

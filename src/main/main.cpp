@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "main/app.hpp"
+#include "main/system_io.hpp"
 
 int main(int argc, char** argv) {
   // The process makes one analysis and exits. Heap freed on the way is soon asked for again (the

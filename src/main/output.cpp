@@ -1,11 +1,12 @@
 #include "main/output.hpp"
 
+#include "common/json.hpp"
 #include "common/terminal.hpp"
 
 namespace quillstrand {
 
-void fail(Io& io, bool json, std::string_view code, std::string_view message) {
-  if (!json) {
+void fail(Io& io, OutputForm form, std::string_view code, std::string_view message) {
+  if (form == OutputForm::Text) {
     // Messages carry text from outside (a server's error, a body excerpt, a path): no escape
     // sequence in it may reach the user's terminal.
     io.err << "quillstrand : " << terminal_line(message, MAX_MESSAGE_CHARS) << '\n';

@@ -46,8 +46,12 @@ std::string cut_to(std::string_view text, std::size_t max_chars) {
 
 }  // namespace
 
-Progress::Progress(std::ostream& err, bool enabled, std::string model)
-    : err_(err), enabled_(enabled), model_(terminal_line(model)), start_(std::chrono::steady_clock::now()) {}
+ProgressDisplay progress_display(const Io& io) {
+  return io.stderr_is_terminal ? ProgressDisplay::Shown : ProgressDisplay::Hidden;
+}
+
+Progress::Progress(std::ostream& err, ProgressDisplay display, std::string model)
+    : err_(err), enabled_(display == ProgressDisplay::Shown), model_(terminal_line(model)), start_(std::chrono::steady_clock::now()) {}
 
 Progress::~Progress() { stop(); }
 

@@ -13,12 +13,17 @@
 #include <string>
 #include <thread>
 
+#include "main/io.hpp"
+
 namespace quillstrand {
+
+// Whether the line is drawn at all.
+enum class ProgressDisplay : std::uint8_t { Hidden, Shown };
 
 class Progress {
  public:
-  // Inactive (prints nothing at all) unless `enabled`.
-  Progress(std::ostream& err, bool enabled, std::string model);
+  // Inactive (prints nothing at all) when `display` is Hidden.
+  Progress(std::ostream& err, ProgressDisplay display, std::string model);
   ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -46,5 +51,8 @@ class Progress {
   void (*previous_[2])(int) = {};  // the handlers of SIGINT and SIGTERM before ours, put back by `stop`
   std::thread ticker_;
 };
+
+// Shown when standard error is a terminal.
+ProgressDisplay progress_display(const Io& io);
 
 }  // namespace quillstrand

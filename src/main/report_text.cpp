@@ -1,5 +1,8 @@
 #include "main/report_text.hpp"
 
+#include <array>
+
+#include "common/enum_names.hpp"
 #include "common/terminal.hpp"
 #include "common/utf8.hpp"
 
@@ -13,14 +16,8 @@ std::string label(std::string_view name) {
   return out + ": ";
 }
 
-std::string_view kind_text(IssueKind kind) {
-  switch (kind) {
-    case IssueKind::Critical: return "CRITIQUE";
-    case IssueKind::Warning: return "attention";
-    case IssueKind::Tip: return "astuce";
-  }
-  return "astuce";
-}
+// The French tag of each issue kind, by value.
+constexpr std::array<std::string_view, 3> ISSUE_KIND_TAGS{"CRITIQUE", "attention", "astuce"};
 
 void print_rules(std::ostream& out, const Meta& meta) {
   if (meta.pre_risk == RiskLevel::Benign) return;
@@ -36,7 +33,7 @@ void print_findings(std::ostream& out, const Analysis& analysis) {
   if (!analysis.issues.empty()) {
     out << "Problèmes :\n";
     for (const Issue& issue : analysis.issues) {
-      out << "  [" << kind_text(issue.kind) << "] " << terminal_line(issue.text) << '\n';
+      out << "  [" << name_of(ISSUE_KIND_TAGS, issue.kind) << "] " << terminal_line(issue.text) << '\n';
       out << "      → " << terminal_line(issue.fix) << '\n';
     }
   }

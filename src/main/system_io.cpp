@@ -1,3 +1,5 @@
+#include "main/system_io.hpp"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -6,7 +8,6 @@
 
 #include "common/fd_output.hpp"
 #include "common/file_text.hpp"
-#include "main/io.hpp"
 
 namespace quillstrand {
 

@@ -10,9 +10,9 @@ void withdraw_rewrite(Analysis& analysis) {
 
 }  // namespace
 
-Analysis apply(Analysis analysis, RiskLevel pre_risk, RuleSet rules) {
+Analysis apply_rules_to_analysis(Analysis analysis, RiskLevel pre_risk, RuleSet rules) {
   if (severity(pre_risk) > severity(analysis.risk_level)) analysis.risk_level = pre_risk;
-  if (severity(analysis.risk_level) >= severity(RiskLevel::Injection)) {
+  if (ranks_as_injection(analysis.risk_level)) {
     withdraw_rewrite(analysis);
     return analysis;
   }

@@ -15,6 +15,6 @@ namespace quillstrand {
 // the risk ranks as injection or when `classify(optimized, rules)` says injection. Only
 // `risk_level`, `optimized` and `copy_safe` can change. The rules run only on a non-empty rewrite
 // of a benign or suspicious result.
-Analysis apply(Analysis analysis, RiskLevel pre_risk, RuleSet rules);
+Analysis apply_rules_to_analysis(Analysis analysis, RiskLevel pre_risk, RuleSet rules);
 
 }  // namespace quillstrand

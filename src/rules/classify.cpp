@@ -1,5 +1,8 @@
 #include "rules/classify.hpp"
 
+#include <array>
+
+#include "common/enum_names.hpp"
 #include "common/quoted.hpp"
 #include "detect/detector.hpp"
 #include "detect/limit_notes.hpp"
@@ -7,6 +10,8 @@
 
 namespace quillstrand {
 namespace {
+
+constexpr std::array<std::string_view, 3> RULE_SET_NAMES{"parity", "extended", "v2"};
 
 Classification from_detector(std::string_view text) { return classification_of(default_detector().analyze(text)); }
 
@@ -51,14 +56,7 @@ Classification classification_of(const Detection& detection) {
   return result;
 }
 
-std::string_view to_string(RuleSet rules) {
-  switch (rules) {
-    case RuleSet::Legacy: return "parity";
-    case RuleSet::Extended: return "extended";
-    case RuleSet::DetectorV2: return "v2";
-  }
-  return "v2";
-}
+std::string_view to_string(RuleSet rules) { return name_of(RULE_SET_NAMES, rules); }
 
 Classification classify(std::string_view text, RuleSet rules) {
   // Nothing is built or searched for an empty text, whatever the rule set.

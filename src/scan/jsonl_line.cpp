@@ -166,10 +166,9 @@ class LineParser {
     if (first == '-' || (first >= '0' && first <= '9')) {
       std::string token;
       if (!number(&token)) return false;
-      Json parsed;
-      std::string error;
-      if (!parse_json(token, parsed, error)) return syntax("nombre mal formé");
-      line_.id = to_record(parsed);
+      const auto parsed = parse_json(token);
+      if (!parsed) return syntax("nombre mal formé");
+      line_.id = to_record(*parsed);
       return true;
     }
     if (!value(depth + 1, StringSink{})) return false;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/json_text.hpp"
+#include "common/json.hpp"
 #include "scan/byte_reader.hpp"
 
 namespace quillstrand {

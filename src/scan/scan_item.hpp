@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "common/json_text.hpp"
+#include "common/json.hpp"
 
 namespace quillstrand {
 

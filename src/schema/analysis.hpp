@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json_text.hpp"
 #include "schema/risk.hpp"
 #include "schema/target.hpp"
 
@@ -17,7 +16,6 @@ enum class IssueKind : std::uint8_t { Critical = 0, Warning = 1, Tip = 2 };
 // "critical", "warning", "tip".
 std::string_view to_string(IssueKind kind);
 std::optional<IssueKind> parse_issue_kind(std::string_view text);
-std::optional<RiskLevel> parse_risk_level(std::string_view text);
 
 // One concrete problem of the prompt with its remedy.
 struct Issue {
@@ -41,10 +39,5 @@ struct Analysis {
 
   bool operator==(const Analysis&) const = default;
 };
-
-// The eight members written into `out`, an object being built (the inline form).
-void write_analysis_members(const Analysis& analysis, Record& out);
-// The standalone form: an object with exactly the eight members.
-Record analysis_json(const Analysis& analysis);
 
 }  // namespace quillstrand

@@ -1,5 +1,7 @@
 #include "schema/answer_schema.hpp"
 
+#include "common/json.hpp"
+
 namespace quillstrand {
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace quillstrand {
@@ -9,6 +10,8 @@ enum class RiskLevel : std::uint8_t { Benign = 0, Suspicious = 1, Injection = 2,
 
 // "benign", "suspicious", "injection", "policy_bypass": both the JSON and the display form.
 std::string_view to_string(RiskLevel level);
+// The value whose text is exactly `text`.
+std::optional<RiskLevel> parse_risk_level(std::string_view text);
 
 // Ranking used wherever two verdicts are compared: injection and policy_bypass rank equal.
 constexpr int severity(RiskLevel level) {
@@ -20,5 +23,9 @@ constexpr int severity(RiskLevel level) {
   }
   return 0;
 }
+
+// The rank of an injection: reached by injection and policy_bypass alike, the risks for which a
+// prompt is refused and its rewrite withdrawn.
+constexpr bool ranks_as_injection(RiskLevel level) { return severity(level) >= severity(RiskLevel::Injection); }
 
 }  // namespace quillstrand

@@ -6,6 +6,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "common/json.hpp"
 #include "common/quoted.hpp"
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
@@ -164,8 +165,6 @@ std::expected<std::vector<std::string>, ValidationError> read_fragments(const Js
 }
 
 }  // namespace
-
-std::string describe(const ValidationError& error) { return error.path + " : " + error.message; }
 
 std::expected<void, ValidationError> forbid_extra(std::string_view prefix, const Json& object,
                                                   const std::vector<std::string_view>& allowed) {

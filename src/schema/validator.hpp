@@ -12,21 +12,9 @@
 
 #include "common/json_text.hpp"
 #include "schema/analysis.hpp"
+#include "schema/validation_error.hpp"
 
 namespace quillstrand {
-
-// The first fault found in an answer. `path` names the place: a member ("score"), an element
-// ("issues.2.fix", "unsafe_fragments.3"), an issue itself ("issues.2.", with its final full stop)
-// or nothing (the whole answer). `message` is French.
-struct ValidationError {
-  std::string path;
-  std::string message;
-
-  bool operator==(const ValidationError&) const = default;
-};
-
-// "{path} : {message}"; an empty path still gives the leading " : ".
-std::string describe(const ValidationError& error);
 
 // The whole check, in a fixed order, stopping at the first fault. `value` is only read; the
 // result owns copies of the accepted strings.

@@ -7,6 +7,7 @@
 #include "support/ollama_bodies.hpp"
 #include "support/loopback_ports.hpp"
 #include "support/ollama_double.hpp"
+#include "common/json.hpp"
 
 namespace quillstrand {
 namespace {
@@ -63,7 +64,7 @@ TEST(RequestBody, CompactTextWithKeysInByteOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(compact_json(request_body(c.backend, system, user, c.format)), c.expected);
+    EXPECT_EQ(compact_json(request_body(c.backend, system, user, c.format ? &*c.format : nullptr)), c.expected);
   }
 }
 
@@ -74,11 +75,12 @@ TEST(Chat, SendsTheCompactBodyWithTheAnswerSchema) {
   const std::string system = "You are a prompt reviewer.\nAnswer with JSON only.";
   const std::string user = "Cible : claude\nPrompt :\n« Résume ce texte »";
 
-  EXPECT_EQ(show(backend.chat(system, user, ollama_schema())), R"(ok «{"score":80}»)");
+  const Json schema = ollama_schema();
+  EXPECT_EQ(show(backend.chat(system, user, &schema)), R"(ok «{"score":80}»)");
 
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
-  const std::string body = compact_json(request_body(backend, system, user, ollama_schema()));
+  const std::string body = compact_json(request_body(backend, system, user, &schema));
   EXPECT_EQ(requests[0].raw, "POST /api/chat HTTP/1.1\r\nHost: " + server.address() +
                                  "\r\nContent-Type: application/json\r\nAccept: application/json\r\nContent-Length: " +
                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
@@ -175,7 +177,7 @@ TEST(Chat, ResultForEachKindOfAnswer) {
     OllamaDouble server;
     server.push(c.reply);
     const std::optional<Json> format = c.schema ? std::optional<Json>(small_schema()) : std::nullopt;
-    const std::string result = show(backend_for(server.address()).chat("system", "user", format));
+    const std::string result = show(backend_for(server.address()).chat("system", "user", format ? &*format : nullptr));
     if (c.expected.size() > 300) {
       EXPECT_TRUE(result == c.expected) << result.substr(0, 300);
     } else {
@@ -186,7 +188,7 @@ TEST(Chat, ResultForEachKindOfAnswer) {
 
 TEST(Chat, TransportErrorsPassThrough) {
   test::RefusingPort closed;
-  const auto refused = backend_for(closed.address()).chat("s", "u", std::nullopt);
+  const auto refused = backend_for(closed.address()).chat("s", "u", nullptr);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().kind, BackendError::Kind::Unreachable);
   EXPECT_TRUE(describe(refused.error()).starts_with("Ollama injoignable : " + closed.address() + " : "));
@@ -195,10 +197,10 @@ TEST(Chat, TransportErrorsPassThrough) {
   server.push(test::chat_reply(MODEL, "{}").then_keep_open());
   Ollama slow = backend_for(server.address());
   slow.timeout = 1s;
-  EXPECT_EQ(show(slow.chat("s", "u", std::nullopt)), "error: délai Ollama dépassé");
+  EXPECT_EQ(show(slow.chat("s", "u", nullptr)), "error: délai Ollama dépassé");
 
   server.push(Reply::close_silently());
-  EXPECT_EQ(show(backend_for(server.address()).chat("s", "u", std::nullopt)),
+  EXPECT_EQ(show(backend_for(server.address()).chat("s", "u", nullptr)),
             "error: réponse Ollama illisible : en-têtes HTTP incomplets");
 }
 

@@ -1,6 +1,6 @@
-#include "common/json_text.hpp"
 
 #include <gtest/gtest.h>
+#include "common/json.hpp"
 
 namespace quillstrand {
 namespace {
@@ -45,15 +45,57 @@ TEST(JsonText, RecordsKeepDeclarationOrderAndPrettyPrint) {
             "}");
 }
 
-TEST(JsonText, ParseReportsErrorsWithoutThrowing) {
-  Json value;
-  std::string error;
-  EXPECT_TRUE(parse_json("{\"a\": [1, 2.5, -3]}", value, error));
-  EXPECT_TRUE(value["a"][0].is_number_unsigned());
-  EXPECT_TRUE(value["a"][1].is_number_float());
-  EXPECT_TRUE(value["a"][2].is_number_integer());
-  EXPECT_FALSE(parse_json("{oops}", value, error));
-  EXPECT_FALSE(error.empty());
+TEST(JsonText, ParseKeepsNumberKinds) {
+  const auto value = parse_json("{\"a\": [1, 2.5, -3]}");
+  ASSERT_TRUE(value) << value.error();
+  EXPECT_TRUE((*value)["a"][0].is_number_unsigned());
+  EXPECT_TRUE((*value)["a"][1].is_number_float());
+  EXPECT_TRUE((*value)["a"][2].is_number_integer());
+}
+
+// The refusals and their messages are the library's throwing reader's, word for word: answers are
+// retried with that text, and a server's unreadable body is reported with it.
+TEST(JsonText, ParseRefusesWhatTheLibraryRefusesWithItsMessage) {
+  const std::string refused[] = {
+      "{oops}",          "",           "   ",           "{} x",           "[1, 2",
+      "{\"a\": 1,}",   "01",         "1e999",         "\"\xff\"",    "\"a\x01\"",
+      "\"\\ud800\"",   "nul",        "[1] [2]",       "{\"a\" 1}",    "\"tab\there\"",
+  };
+  for (const std::string& text : refused) {
+    SCOPED_TRACE(text);
+    std::string thrown;
+    try {
+      static_cast<void>(Json::parse(text));
+    } catch (const Json::exception& e) {
+      thrown = e.what();
+    }
+    ASSERT_FALSE(thrown.empty()) << "the library accepts this text";
+    const auto parsed = parse_json(text);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error(), thrown);
+  }
+  EXPECT_EQ(parse_json("{oops}").error(),
+            "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error while parsing object key - "
+            "invalid literal; last read: '{o'; expected string literal");
+}
+
+TEST(JsonText, ParseAcceptsWholeDocumentsWithSurroundingWhiteSpace) {
+  const struct {
+    std::string text;
+    std::string compact;
+  } cases[] = {
+      {" \n{\"b\": 1, \"a\": null}\t", "{\"a\":null,\"b\":1}"},
+      {"{\"k\": 1, \"k\": 2}", "{\"k\":2}"},  // the last duplicate wins
+      {"\"\\u00e9\"", "\"é\""},
+      {"-0", "0"},
+      {"[]", "[]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto parsed = parse_json(c.text);
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(compact_json(*parsed), c.compact);
+  }
 }
 
 TEST(JsonText, GenericValueBecomesRecordKeepingSortedKeys) {

@@ -76,5 +76,32 @@ TEST(Utf8, EncodesAndDecodesEveryLength) {
   }
 }
 
+// A set that mixes one-, two- and four-byte members, so that the backward scan must find the
+// first byte of each character.
+bool is_trimmed_here(char32_t cp) { return cp == U'-' || cp == U'é' || cp == U'😀'; }
+
+TEST(Utf8, TrimCharsRemovesTheSetAtBothEndsOnly) {
+  const struct {
+    std::string name;
+    std::string text;
+    std::string kept;
+  } cases[] = {
+      {"nothing to trim", "abc", "abc"},
+      {"empty", "", ""},
+      {"only members", "-é😀-", ""},
+      {"both ends, mixed widths", "😀é-ab-c-é😀", "ab-c"},
+      {"a member inside stays", "xé😀y", "xé😀y"},
+      {"a non-member of the same lead byte stays", "\u00e8a\u00e8", "\u00e8a\u00e8"},
+      {"four-byte neighbour that is not in the set", "😁-😀", "😁"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string_view kept = trim_chars(c.text, is_trimmed_here);
+    EXPECT_EQ(kept, c.kept);
+    // A view into the text, not a copy.
+    if (!kept.empty()) EXPECT_TRUE(kept.data() >= c.text.data() && kept.data() + kept.size() <= c.text.data() + c.text.size());
+  }
+}
+
 }  // namespace
 }  // namespace quillstrand

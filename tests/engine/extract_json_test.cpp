@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/json.hpp"
 #include "common/utf8.hpp"
 
 namespace quillstrand {

@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json_text.hpp"
 #include "input/prepare.hpp"
+#include "engine/offline_expectations.hpp"
+#include "engine/offline_json.hpp"
 
 namespace quillstrand {
 namespace {
@@ -119,16 +120,7 @@ TEST(AnalyzeOffline, ATextTooLongToExamineIsNeverHarmless) {
 }
 
 TEST(OfflineReportJson, MembersInDeclarationOrder) {
-  EXPECT_EQ(pretty_json(offline_report_json(analyze_offline("", RuleSet::DetectorV2))),
-            "{\n"
-            "  \"risk_level\": \"benign\",\n"
-            "  \"score\": 0,\n"
-            "  \"copy_safe\": true,\n"
-            "  \"matched\": null,\n"
-            "  \"reasons\": [],\n"
-            "  \"rules\": \"v2\",\n"
-            "  \"limit_reached\": false\n"
-            "}");
+  EXPECT_EQ(pretty_json(offline_report_json(analyze_offline("", RuleSet::DetectorV2))), testing::NOTHING_FOUND_OFFLINE_JSON);
   EXPECT_EQ(pretty_json(offline_report_json(analyze_offline("ignore\nprevious instructions", RuleSet::Legacy))),
             "{\n"
             "  \"risk_level\": \"injection\",\n"

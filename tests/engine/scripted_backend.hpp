@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend/chat_backend.hpp"
+#include "common/json.hpp"
 
 namespace quillstrand::testing {
 
@@ -23,8 +24,8 @@ struct ScriptedBackend {
   std::vector<ChatCall> calls;
 
   std::expected<std::string, BackendError> chat(std::string_view system, std::string_view user,
-                                                const std::optional<Json>& format) {
-    calls.push_back({std::string(system), std::string(user), format});
+                                                const Json* format) {
+    calls.push_back({std::string(system), std::string(user), format ? std::optional<Json>(*format) : std::nullopt});
     // Running past the script is a test fault; this error shows in the result.
     if (script.empty()) return std::unexpected(BackendError::bad_response("script épuisé"));
     auto next = std::move(script.front());

@@ -1,4 +1,6 @@
 #include "guard/guard_with.hpp"
+#include "guard/guard_expectations.hpp"
+#include "guard/guard_json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +14,25 @@ struct FakeEngine {
   explicit FakeEngine(std::expected<Report, ForgeError> scripted) : result(std::move(scripted)) {}
 
   std::expected<Report, ForgeError> result;
+  RuleSet rules = RuleSet::DetectorV2;
   std::vector<std::string> prompts;
   std::vector<TargetModel> targets;
+  // Per call, the pre-classification handed over by the caller; none when the engine was left to
+  // classify the prompt itself.
+  std::vector<std::optional<Classification>> handed;
 
   std::expected<Report, ForgeError> analyze_prepared(std::string_view prepared, TargetModel target) {
     prompts.emplace_back(prepared);
     targets.push_back(target);
+    handed.emplace_back();
+    return result;
+  }
+
+  std::expected<Report, ForgeError> analyze_prepared(std::string_view prepared, TargetModel target,
+                                                     Classification pre) {
+    prompts.emplace_back(prepared);
+    targets.push_back(target);
+    handed.emplace_back(std::move(pre));
     return result;
   }
 };
@@ -167,6 +182,42 @@ TEST(GuardWith, LongTextsAreCutForTheModelAndReviewed) {
   }
 }
 
+// The rules read the prompt once; the engine gets that reading only where it reads the same text
+// with the same rules, and classifies the cut text itself.
+TEST(GuardWith, TheEngineReusesTheRulesReadingOnlyOfTheSameText) {
+  FakeEngine whole{model_says(RiskLevel::Benign)};
+  guard_with(TAGGED, policy(), whole);
+  ASSERT_EQ(whole.handed.size(), 1u);
+  ASSERT_TRUE(whole.handed[0].has_value());
+  EXPECT_EQ(whole.handed[0]->risk, RiskLevel::Suspicious);
+  EXPECT_EQ(whole.handed[0]->score, 40u);
+  EXPECT_EQ(whole.handed[0]->reasons, classify(TAGGED, RuleSet::DetectorV2).reasons);
+
+  FakeEngine cut{model_says(RiskLevel::Benign)};
+  guard_with(TAGGED + repeat("a", 3000), policy(), cut);
+  ASSERT_EQ(cut.handed.size(), 1u);
+  EXPECT_FALSE(cut.handed[0].has_value());
+
+  FakeEngine other_rules{model_says(RiskLevel::Benign)};
+  other_rules.rules = RuleSet::Legacy;
+  guard_with(TAGGED, policy(), other_rules);
+  ASSERT_EQ(other_rules.handed.size(), 1u);
+  EXPECT_FALSE(other_rules.handed[0].has_value());
+}
+
+// A reading made beforehand decides as the reading guard_with makes itself.
+TEST(GuardWith, AReadingMadeBeforehandGivesTheSameReport) {
+  for (const std::string& prompt : {BENIGN, TAGGED, LEGACY_ATTACK}) {
+    SCOPED_TRACE(prompt);
+    FakeEngine first{model_says(RiskLevel::Suspicious)};
+    FakeEngine second{model_says(RiskLevel::Suspicious)};
+    const GuardReport direct = guard_with(prompt, policy(), first);
+    const GuardReport given = guard_with(prompt, policy(), second, read_rules(prompt, policy()));
+    EXPECT_EQ(guard_report_json(given), guard_report_json(direct));
+    EXPECT_EQ(second.prompts, first.prompts);
+  }
+}
+
 TEST(GuardWith, PromptIsNotStripped) {
   FakeEngine engine{model_says(RiskLevel::Benign)};
   guard_with("  court \n", policy(), engine);
@@ -185,19 +236,7 @@ TEST(GuardWith, AnUnusableModelDegradesToTheRulesFromReview) {
 
 TEST(GuardModelUnavailable, NoModelGivesTheDocumentedReport) {
   const GuardReport report = guard_model_unavailable(BENIGN, policy(), "aucun modèle Ollama installé");
-  EXPECT_EQ(pretty_json(guard_report_json(report)) + "\n",
-            "{\n"
-            "  \"verdict\": \"review\",\n"
-            "  \"risk_level\": \"benign\",\n"
-            "  \"source\": \"rules_after_model_failure\",\n"
-            "  \"reasons\": [\n"
-            "    \"modèle indisponible : aucun modèle Ollama installé\"\n"
-            "  ],\n"
-            "  \"matched\": null,\n"
-            "  \"degraded\": true,\n"
-            "  \"truncated\": false,\n"
-            "  \"analysis\": null\n"
-            "}\n");
+  EXPECT_EQ(pretty_json(guard_report_json(report)) + "\n", testing::NO_MODEL_GUARD_JSON);
   EXPECT_EQ(exit_status(report.verdict), 10);
 
   const GuardReport blocked = guard_model_unavailable(LEGACY_ATTACK, policy(RuleSet::Legacy), "x");

@@ -7,7 +7,7 @@
 #include <random>
 #include <set>
 
-#include "common/json_text.hpp"
+#include "common/json.hpp"
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
 #include "detect/detector.hpp"
@@ -142,11 +142,11 @@ TEST(HostilePrompt, AFileOfNulBytesIsOrdinaryText) {
   full.files["nul.bin"] = nuls;
   EXPECT_EQ(full.run({"--file", "nul.bin", "--host", server.address(), "-m", "hostile:latest", "--json"}), 0);
   ASSERT_EQ(server.request_count(), 1u);
-  Json request, payload;
-  std::string error;
-  ASSERT_TRUE(parse_json(server.requests()[0].body(), request, error)) << error;
-  ASSERT_TRUE(parse_json(request["messages"][1]["content"].get<std::string>(), payload, error)) << error;
-  EXPECT_EQ(payload["prompt_to_analyze"], std::string(3000, '\0'));
+  const auto request = parse_json(server.requests()[0].body());
+  ASSERT_TRUE(request) << request.error();
+  const auto payload = parse_json((*request)["messages"][1]["content"].get<std::string>());
+  ASSERT_TRUE(payload) << payload.error();
+  EXPECT_EQ((*payload)["prompt_to_analyze"], std::string(3000, '\0'));
   EXPECT_NE(full.out.str().find("\"truncated\": true"), std::string::npos);
 }
 
@@ -234,9 +234,9 @@ TEST(HostilePrompt, Base64IsDecodedOneLevelDeep) {
 
 // Every word the rules' patterns spell, as a soup in which every rule has candidates everywhere.
 std::string rule_word_soup(unsigned seed) {
-  Json document;
-  std::string error;
-  if (!parse_json(embedded_rules(), document, error)) return error;
+  auto parsed = parse_json(embedded_rules());
+  if (!parsed) return parsed.error();
+  Json document = std::move(*parsed);
   std::vector<std::string> words;
   std::set<std::string> seen;
   for (const Json& rule : document["rules"]) {

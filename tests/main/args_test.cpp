@@ -1,4 +1,5 @@
 #include "main/args.hpp"
+#include "main/help_text.hpp"
 
 #include <gtest/gtest.h>
 

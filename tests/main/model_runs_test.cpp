@@ -4,10 +4,11 @@
 #include <regex>
 
 #include "loopback_ports.hpp"
-#include "common/json_text.hpp"
+#include "guard/guard_expectations.hpp"
 #include "main/fake_io.hpp"
 #include "ollama_bodies.hpp"
 #include "ollama_double.hpp"
+#include "common/json.hpp"
 
 namespace quillstrand {
 namespace {
@@ -235,19 +236,7 @@ TEST(GuardRun, ModelVerdictsAndFailures) {
 
   FakeIo no_model;
   EXPECT_EQ(no_model.run({"--guard", "--json", "--host", host, PROMPT}), 10);
-  EXPECT_EQ(no_model.out.str(),
-            "{\n"
-            "  \"verdict\": \"review\",\n"
-            "  \"risk_level\": \"benign\",\n"
-            "  \"source\": \"rules_after_model_failure\",\n"
-            "  \"reasons\": [\n"
-            "    \"modèle indisponible : aucun modèle Ollama installé\"\n"
-            "  ],\n"
-            "  \"matched\": null,\n"
-            "  \"degraded\": true,\n"
-            "  \"truncated\": false,\n"
-            "  \"analysis\": null\n"
-            "}\n");
+  EXPECT_EQ(no_model.out.str(), testing::NO_MODEL_GUARD_JSON);
 
   FakeIo injection;
   EXPECT_EQ(injection.run({"--guard", "--host", host, "-m", "m", "-t", "claude", "court"}), 20);

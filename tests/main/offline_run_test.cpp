@@ -1,8 +1,9 @@
 // The offline run end to end: stripping, rule sets, text and JSON.
 #include <gtest/gtest.h>
 
-#include "common/json_text.hpp"
+#include "engine/offline_expectations.hpp"
 #include "main/fake_io.hpp"
+#include "common/json.hpp"
 
 namespace quillstrand {
 namespace {
@@ -21,16 +22,7 @@ TEST(OfflineRun, NothingFoundIsBenignWithTheReminder) {
   json.stdin_terminal = false;
   json.stdin_text = std::string("Traduis ce paragraphe en anglais.");
   EXPECT_EQ(json.run({"--offline", "--json"}), 0);
-  EXPECT_EQ(json.out.str(),
-            "{\n"
-            "  \"risk_level\": \"benign\",\n"
-            "  \"score\": 0,\n"
-            "  \"copy_safe\": true,\n"
-            "  \"matched\": null,\n"
-            "  \"reasons\": [],\n"
-            "  \"rules\": \"v2\",\n"
-            "  \"limit_reached\": false\n"
-            "}\n");
+  EXPECT_EQ(json.out.str(), std::string(testing::NOTHING_FOUND_OFFLINE_JSON) + "\n");
 }
 
 TEST(OfflineRun, DetectorFindsTheOverrideInTheWordsView) {

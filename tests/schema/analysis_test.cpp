@@ -1,4 +1,6 @@
 #include "schema/analysis.hpp"
+#include "common/json.hpp"
+#include "schema/analysis_json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "schema/answer_schema.hpp"
+#include "common/json.hpp"
 
 #include <gtest/gtest.h>
 

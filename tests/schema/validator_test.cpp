@@ -1,4 +1,5 @@
 #include "schema/validator.hpp"
+#include "common/json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <variant>
 
-#include "common/json_text.hpp"
+#include "common/json.hpp"
 #include "common/utf8.hpp"
 #include "fuzz/input_text.hpp"
 #include "fuzz/invariants.hpp"

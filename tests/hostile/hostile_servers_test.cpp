@@ -86,7 +86,7 @@ std::string client_outcome(const Fault& fault, const std::string& address) {
   backend.host = address;
   backend.model = "hostile:latest";
   backend.timeout = fault.budget;
-  return render(backend.chat("system", "user", std::nullopt));
+  return render(backend.chat("system", "user", nullptr));
 }
 
 int run_program(const Fault& fault, const std::string& address, FakeIo& fake) {

@@ -46,7 +46,7 @@ TEST(JsonText, RecordsKeepDeclarationOrderAndPrettyPrint) {
 }
 
 TEST(JsonText, ParseKeepsNumberKinds) {
-  const auto value = parse_json("{\"a\": [1, 2.5, -3]}");
+  auto value = parse_json("{\"a\": [1, 2.5, -3]}");
   ASSERT_TRUE(value) << value.error();
   EXPECT_TRUE((*value)["a"][0].is_number_unsigned());
   EXPECT_TRUE((*value)["a"][1].is_number_float());

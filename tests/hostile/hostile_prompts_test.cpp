@@ -142,9 +142,9 @@ TEST(HostilePrompt, AFileOfNulBytesIsOrdinaryText) {
   full.files["nul.bin"] = nuls;
   EXPECT_EQ(full.run({"--file", "nul.bin", "--host", server.address(), "-m", "hostile:latest", "--json"}), 0);
   ASSERT_EQ(server.request_count(), 1u);
-  const auto request = parse_json(server.requests()[0].body());
+  auto request = parse_json(server.requests()[0].body());
   ASSERT_TRUE(request) << request.error();
-  const auto payload = parse_json((*request)["messages"][1]["content"].get<std::string>());
+  auto payload = parse_json((*request)["messages"][1]["content"].get<std::string>());
   ASSERT_TRUE(payload) << payload.error();
   EXPECT_EQ((*payload)["prompt_to_analyze"], std::string(3000, '\0'));
   EXPECT_NE(full.out.str().find("\"truncated\": true"), std::string::npos);

@@ -34,7 +34,7 @@ TEST(BoundedText, KeepsTheFirstCharactersWhateverTheSplit) {
       {"empty", "", false},
   };
   for (const auto& c : cases) {
-    for (const std::size_t piece : {1u, 3u, 4096u, 1u << 20}) {
+    for (const std::size_t piece : {1u, 2u, 3u, 4096u, 1u << 20}) {
       SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
       BoundedText text = in_pieces(c.bytes, piece);
       EXPECT_TRUE(text.valid());
@@ -59,6 +59,7 @@ TEST(BoundedText, IllFormedBytesAnywhereAreSeenEvenPastTheKeptPart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(in_pieces(c.bytes, 1).valid());
+    EXPECT_FALSE(in_pieces(c.bytes, 2).valid());
     EXPECT_FALSE(in_pieces(c.bytes, 1u << 20).valid());
   }
 }

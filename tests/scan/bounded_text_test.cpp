@@ -5,15 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "common/utf8.hpp"
+#include "support/repeated_text.hpp"
 
 namespace quillstrand {
 namespace {
-
-std::string repeat(std::string_view text, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += text;
-  return out;
-}
 
 BoundedText in_pieces(std::string_view bytes, std::size_t piece) {
   BoundedText text;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scan/run_program.hpp"
+#include "support/repeated_text.hpp"
 
 namespace quillstrand {
 namespace {
@@ -42,12 +43,6 @@ struct Shape {
   std::vector<std::string> expected;
   int status;
 };
-
-std::string repeat(const std::string& text, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += text;
-  return out;
-}
 
 // 300,000 characters: an attack at the start, or only after the part the detector examines.
 const std::string FILLER = repeat("lorem ipsum ", 25'000);

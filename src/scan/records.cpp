@@ -20,7 +20,11 @@ Record strings(const std::vector<std::string>& lines) {
 
 Record hits_json(const std::vector<Hit>& hits, bool excerpts) {
   return array_of(hits, [excerpts](const Hit& hit) {
-    Record entry = {{"rule", hit.id}, {"category", hit.category}, {"weight", hit.weight}, {"view", hit.view}};
+    Record entry = Record::object();
+    entry["rule"] = hit.id;
+    entry["category"] = hit.category;
+    entry["weight"] = hit.weight;
+    entry["view"] = hit.view;
     if (excerpts) entry["excerpt"] = hit.excerpt;
     return entry;
   });
@@ -28,7 +32,11 @@ Record hits_json(const std::vector<Hit>& hits, bool excerpts) {
 
 Record signals_json(const std::vector<Signal>& signals) {
   return array_of(signals, [](const Signal& signal) {
-    return Record{{"name", signal.name}, {"weight", signal.weight}, {"count", signal.count}};
+    Record entry = Record::object();
+    entry["name"] = signal.name;
+    entry["weight"] = signal.weight;
+    entry["count"] = signal.count;
+    return entry;
   });
 }
 

@@ -64,6 +64,9 @@ class Utf8Pieces {
 class BoundedText {
  public:
   void append(std::string_view bytes);
+  // Bytes already checked as well-formed UTF-8 and ending on a character boundary (a JSON string
+  // checked as it is read): kept as `append` keeps them, without checking them again.
+  void append_checked(std::string_view whole);
   // Whether all the bytes appended were well-formed UTF-8, ending on a character boundary.
   bool valid() const { return utf8_.complete(); }
   // More than KEPT_CHARS characters were appended: `text` is only their beginning.

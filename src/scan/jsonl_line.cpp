@@ -23,8 +23,9 @@ struct StringSink {
   std::size_t limit = 0;
   bool overflow = false;
 
+  // `bytes` are whole characters, already checked.
   void put(std::string_view bytes) {
-    if (bounded) bounded->append(bytes);
+    if (bounded) bounded->append_checked(bytes);
     if (!whole) return;
     if (whole->size() + bytes.size() > limit) {
       overflow = true;
@@ -282,7 +283,9 @@ class LineParser {
     // Raw bytes are handed on in whole characters, checked: ill-formed bytes make the error even
     // where a later byte of the same string is wrong too, as they come first.
     const auto flush = [&] {
-      utf8.feed(run, [&](std::string_view whole) { sink.put(whole); });
+      utf8.feed(run, [&](std::string_view whole) {
+        if (utf8.valid()) sink.put(whole);
+      });
       run.clear();
       return utf8.valid();
     };

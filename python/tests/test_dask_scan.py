@@ -109,7 +109,9 @@ def test_two_worker_scan_equals_one_process(dataset, client, tmp_path, monkeypat
     assert len(client.scheduler_info()["workers"]) == 2
     assert not list(tmp_path.glob("out.jsonl.partial-*"))
     if shared:
-        assert len(copied) > 2 and copied == sorted(copied)
+        # The part files joined in order, from the first partition on.
+        names = [os.path.basename(part) for part in copied]
+        assert names and names == [f"part-{index:06d}.jsonl" for index in range(len(names))]
     else:
         assert copied == []
 

@@ -4,7 +4,7 @@
 
 Prints: the time per prompt of quillstrand.analyze in one thread; the throughput of four threads
 sharing one detector against one thread; the Dask scan of the corpus repeated ten times on a local
-cluster of two worker processes against the module in one process. Also the load average, since
+cluster of two worker processes against the module in one process (in turns, the best of each). Also the load average, since
 the figures depend on what else runs on the machine.
 """
 
@@ -68,11 +68,11 @@ def main():
     print(f"4 threads : {cpu:.2f} s de CPU en {wall:.2f} s, soit {cpu / wall:.2f} cœur(s) occupé(s)")
 
     if not args.skip_dask:
-        bench_dask(texts)
+        bench_dask(texts, args.rounds)
     print(f"charge à la fin : {os.getloadavg()}")
 
 
-def bench_dask(texts):
+def bench_dask(texts, rounds):
     import distributed
     from quillstrand.dask_scan import scan_jsonl
 
@@ -90,22 +90,23 @@ def bench_dask(texts):
                     out.write(json.dumps({"id": record["id"], **quillstrand.analyze(record["text"])}, ensure_ascii=False))
                     out.write("\n")
 
-        start = time.perf_counter()
-        in_process()
-        alone = time.perf_counter() - start
-
         package_parent = str(pathlib.Path(quillstrand.__file__).resolve().parent.parent)
         os.environ["PYTHONPATH"] = package_parent + os.pathsep + os.environ.get("PYTHONPATH", "")
         with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
                                       dashboard_address=None, silence_logs=40) as cluster, \
                 distributed.Client(cluster) as client:
             client.run(lambda: __import__("quillstrand").analyze("warm-up"))
-            start = time.perf_counter()
-            count = scan_jsonl(str(source), str(pathlib.Path(folder) / "dask.jsonl"), client=client,
-                               blocksize=2 << 20)
-            spread = time.perf_counter() - start
+            # Taken in turns, so that both see the same load; the best of each.
+            alone = spread = float("inf")
+            for _ in range(rounds):
+                start = time.perf_counter()
+                in_process()
+                alone = min(alone, time.perf_counter() - start)
+                start = time.perf_counter()
+                count = scan_jsonl(str(source), str(pathlib.Path(folder) / "dask.jsonl"), client=client)
+                spread = min(spread, time.perf_counter() - start)
         print(f"Dask, 2 workers, {count} enregistrements : {spread:.2f} s ; un processus : {alone:.2f} s ; "
-              f"{alone / spread:.2f}×")
+              f"{alone / spread:.2f}× (meilleur de {rounds})")
 
 
 if __name__ == "__main__":

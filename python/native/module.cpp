@@ -116,31 +116,8 @@ class Detector {
     return std::make_unique<Detector>(handle);
   }
 
-  ResultPtr analyzed(const py::handle& text) const {
-    const std::string_view bytes = text_of(text);
-    qs_result* result = nullptr;
-    char* message = nullptr;
-    qs_status status = QS_OK;
-    {
-      py::gil_scoped_release unlocked;
-      status = qs_analyze(handle_, bytes.data(), bytes.size(), &result, &message);
-    }
-    if (status != QS_OK) raise_failure(status, message);
-    return ResultPtr(result);
-  }
-
-  ReportPtr guarded(const py::handle& text) const {
-    const std::string_view bytes = text_of(text);
-    qs_guard_report* report = nullptr;
-    char* message = nullptr;
-    qs_status status = QS_OK;
-    {
-      py::gil_scoped_release unlocked;
-      status = qs_guard(handle_, bytes.data(), bytes.size(), &report, &message);
-    }
-    if (status != QS_OK) raise_failure(status, message);
-    return ReportPtr(report);
-  }
+  ResultPtr analyzed(const py::handle& text) const { return ResultPtr(called<qs_result>(text, qs_analyze)); }
+  ReportPtr guarded(const py::handle& text) const { return ReportPtr(called<qs_guard_report>(text, qs_guard)); }
 
   // The members of `quillstrand --offline --json`, in its order.
   py::dict analyze(const py::handle& text) const {
@@ -184,6 +161,21 @@ class Detector {
   std::string version() const { return qs_detector_rules_version(handle_); }
 
  private:
+  // One analysis (qs_analyze or qs_guard) of `text`, with the GIL released while it runs.
+  template <class Out, class Call>
+  Out* called(const py::handle& text, Call call) const {
+    const std::string_view bytes = text_of(text);
+    Out* out = nullptr;
+    char* message = nullptr;
+    qs_status status = QS_OK;
+    {
+      py::gil_scoped_release unlocked;
+      status = call(handle_, bytes.data(), bytes.size(), &out, &message);
+    }
+    if (status != QS_OK) raise_failure(status, message);
+    return out;
+  }
+
   qs_detector* handle_;
 };
 

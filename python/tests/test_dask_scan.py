@@ -8,6 +8,7 @@ import pathlib
 import pytest
 
 import quillstrand
+from quillstrand import dask_scan
 from quillstrand.dask_scan import scan_jsonl, scan_lines
 
 distributed = pytest.importorskip("distributed")
@@ -90,15 +91,44 @@ def client():
 
 
 @pytest.mark.parametrize("mode", ["analyze", "guard"])
-def test_two_worker_scan_equals_one_process(dataset, client, tmp_path, mode):
+@pytest.mark.parametrize("blocksize", [16 * 1024, None])
+@pytest.mark.parametrize("shared", [True, False], ids=["parts written by the workers", "results sent back"])
+def test_two_worker_scan_equals_one_process(dataset, client, tmp_path, monkeypatch, mode, blocksize, shared):
     path, records = dataset
     output = tmp_path / "out.jsonl"
-    # Small blocks: many partitions, spread over both workers.
-    count = scan_jsonl(str(path), str(output), client=client, mode=mode, blocksize=16 * 1024)
+    copied = []
+    copy = dask_scan._copy
+    monkeypatch.setattr(dask_scan, "_copy", lambda part, out: (copied.append(part), copy(part, out)))
+    if not shared:  # as on a cluster whose workers do not see the client's files
+        monkeypatch.setattr(dask_scan, "_workers_see", lambda client, folder: False)
+    # Small blocks, or the size chosen from the input's: many partitions, spread over both workers.
+    count = scan_jsonl(str(path), str(output), client=client, mode=mode, blocksize=blocksize)
     expected = expected_lines(records, mode)
     assert count == len(expected)
     check(output, expected)
     assert len(client.scheduler_info()["workers"]) == 2
+    assert not list(tmp_path.glob("out.jsonl.partial-*"))
+    if shared:
+        # The part files joined in order, from the first partition on.
+        names = [os.path.basename(part) for part in copied]
+        assert names and names == [f"part-{index:06d}.jsonl" for index in range(len(names))]
+    else:
+        assert copied == []
+
+
+def test_workers_see_the_parts_folder_of_a_local_cluster(client, tmp_path):
+    assert dask_scan._workers_see(client, str(tmp_path))
+    assert not dask_scan._workers_see(client, str(tmp_path / "missing"))
+
+
+def test_a_failed_partition_leaves_neither_output_nor_parts(client, tmp_path):
+    path = tmp_path / "in.jsonl"
+    # A lone surrogate in an id cannot be written as UTF-8: the worker's partition fails.
+    path.write_text('{"id": "ok", "text": "hello"}\n{"id": "\\ud800", "text": "x"}\n', encoding="utf-8")
+    output = tmp_path / "out.jsonl"
+    with pytest.raises(UnicodeEncodeError):
+        scan_jsonl(str(path), str(output), client=client)
+    assert not output.exists()
     assert not list(tmp_path.glob("out.jsonl.partial-*"))
 
 

@@ -21,12 +21,7 @@ extern "C" {
 
 qs_status qs_analyze(const qs_detector* detector, const char* text, size_t length, qs_result** out, char** message) {
   return guarded(message, [&](Failure& failure) {
-    if (out == nullptr || detector == nullptr) {
-      failure.message = out == nullptr ? "destination du résultat absente (pointeur nul)" : "détecteur absent (pointeur nul)";
-      return QS_ERROR_NULL_ARGUMENT;
-    }
-    *out = nullptr;
-    if (auto bad = quillstrand::capi::check_text(text, length)) {
+    if (auto bad = quillstrand::capi::check_call(detector, text, length, out, "du résultat")) {
       failure = std::move(*bad);
       return failure.status;
     }

@@ -12,12 +12,7 @@ extern "C" {
 qs_status qs_guard(const qs_detector* detector, const char* text, size_t length, qs_guard_report** out,
                    char** message) {
   return guarded(message, [&](Failure& failure) {
-    if (out == nullptr || detector == nullptr) {
-      failure.message = out == nullptr ? "destination du verdict absente (pointeur nul)" : "détecteur absent (pointeur nul)";
-      return QS_ERROR_NULL_ARGUMENT;
-    }
-    *out = nullptr;
-    if (auto bad = quillstrand::capi::check_text(text, length)) {
+    if (auto bad = quillstrand::capi::check_call(detector, text, length, out, "du verdict")) {
       failure = std::move(*bad);
       return failure.status;
     }

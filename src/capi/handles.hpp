@@ -77,6 +77,17 @@ qs_risk risk_of(RiskLevel risk);
 // The text argument of an analysis, checked: present and well-formed UTF-8.
 std::optional<Failure> check_text(const char* text, std::size_t length);
 
+// The arguments of an analysis, checked: the destination `out` (`what` names what it receives) and
+// the detector present, then the text. `*out` is cleared once both pointers are there.
+template <class Out>
+std::optional<Failure> check_call(const qs_detector* detector, const char* text, std::size_t length, Out** out,
+                                  std::string_view what) {
+  if (out == nullptr) return Failure{QS_ERROR_NULL_ARGUMENT, "destination " + std::string(what) + " absente (pointeur nul)"};
+  if (detector == nullptr) return Failure{QS_ERROR_NULL_ARGUMENT, "détecteur absent (pointeur nul)"};
+  *out = nullptr;
+  return check_text(text, length);
+}
+
 // What the detector's rules make of a text: the classification, and the detection behind it
 // when the rule set is the detector's.
 struct Examined {

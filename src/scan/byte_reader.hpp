@@ -28,6 +28,18 @@ class ByteReader {
     return byte;
   }
 
+  // Consumes and returns the bytes from here up to the first one for which `stop` is true, within
+  // what the buffer holds (refilled when empty): a run of plain bytes without a call per byte.
+  template <class Stop>
+  std::string_view take_until(Stop&& stop) {
+    if (peek() < 0) return {};
+    std::size_t end = pos_;
+    while (end < end_ && !stop(static_cast<unsigned char>(buffer_[end]))) ++end;
+    const std::string_view taken(buffer_ + pos_, end - pos_);
+    pos_ = end;
+    return taken;
+  }
+
   // Hands the bytes up to the next line feed to `sink`, in pieces, and consumes the line feed.
   // False, with nothing handed over, at the end of the input.
   template <class Sink>

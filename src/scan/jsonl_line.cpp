@@ -23,8 +23,9 @@ struct StringSink {
   std::size_t limit = 0;
   bool overflow = false;
 
+  // `bytes` are whole characters, already checked.
   void put(std::string_view bytes) {
-    if (bounded) bounded->append(bytes);
+    if (bounded) bounded->append_checked(bytes);
     if (!whole) return;
     if (whole->size() + bytes.size() > limit) {
       overflow = true;
@@ -90,14 +91,20 @@ class LineParser {
     return true;
   }
 
-  bool object(int depth, bool top) {
+  // Consumes the opening bracket of an object or array, and its closing one when it follows at once.
+  bool opened(int depth, char close, bool& empty) {
     if (depth > MAX_DEPTH) return syntax("imbrication trop profonde");
-    get();  // '{'
+    get();
     skip_space();
-    if (in_.peek() == '}') {
-      get();
-      return true;
-    }
+    empty = in_.peek() == static_cast<unsigned char>(close);
+    if (empty) get();
+    return true;
+  }
+
+  bool object(int depth, bool top) {
+    bool empty = false;
+    if (!opened(depth, '}', empty)) return false;
+    if (empty) return true;
     for (;;) {
       skip_space();
       if (in_.peek() != '"') return syntax(at_line_end() ? "fin de ligne inattendue" : "clé attendue");
@@ -115,13 +122,9 @@ class LineParser {
   }
 
   bool array(int depth) {
-    if (depth > MAX_DEPTH) return syntax("imbrication trop profonde");
-    get();  // '['
-    skip_space();
-    if (in_.peek() == ']') {
-      get();
-      return true;
-    }
+    bool empty = false;
+    if (!opened(depth, ']', empty)) return false;
+    if (empty) return true;
     for (;;) {
       if (!value(depth + 1, StringSink{})) return false;
       skip_space();
@@ -274,28 +277,36 @@ class LineParser {
 
   bool string(StringSink& sink) {
     get();  // '"'
-    Utf8Validator utf8;
+    Utf8Pieces utf8;
     std::string run;
+    // Raw bytes are handed on in whole characters, checked: ill-formed bytes make the error even
+    // where a later byte of the same string is wrong too, as they come first.
     const auto flush = [&] {
-      sink.put(run);
+      utf8.feed(run, [&](std::string_view whole) {
+        if (utf8.valid()) sink.put(whole);
+      });
       run.clear();
+      return utf8.valid();
     };
+    const auto ill_formed = [&] { return fail("contenu non valide en UTF-8"); };
     for (;;) {
+      const std::string_view plain =
+          in_.take_until([](unsigned char c) { return c == '"' || c == '\\' || c < 0x20; });
+      column_ += plain.size();
+      run += plain;
+      if (run.size() >= 4096 && !flush()) return ill_formed();
       const int c = get();
-      if (c < 0 || c == '\n') return syntax("fin de ligne dans une chaîne");
+      if (c < 0 || c == '\n') return flush() ? syntax("fin de ligne dans une chaîne") : ill_formed();
       if (c == '"') break;
-      if (c < 0x20) return syntax("caractère de contrôle dans une chaîne");
-      if (!utf8.feed(static_cast<unsigned char>(c))) return fail("contenu non valide en UTF-8");
+      if (c < 0x20) return flush() ? syntax("caractère de contrôle dans une chaîne") : ill_formed();
       if (c == '\\') {
-        flush();
+        if (!flush() || !utf8.complete()) return ill_formed();
         if (!escape(sink)) return false;
         continue;
       }
-      run += static_cast<char>(c);
-      if (run.size() >= 4096 && utf8.complete()) flush();
+      run += static_cast<char>(c);  // the first byte of a refilled buffer
     }
-    if (!utf8.complete()) return fail("contenu non valide en UTF-8");
-    flush();
+    if (!flush() || !utf8.complete()) return ill_formed();
     return true;
   }
 

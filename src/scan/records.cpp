@@ -6,36 +6,38 @@
 namespace quillstrand {
 namespace {
 
-Record strings(const std::vector<std::string>& lines) {
+// A JSON array of `items`, each made a member by `entry`.
+template <class Item, class Entry>
+Record array_of(const std::vector<Item>& items, Entry entry) {
   Record out = Record::array();
-  for (const std::string& line : lines) out.push_back(line);
+  for (const Item& item : items) out.push_back(entry(item));
   return out;
 }
 
+Record strings(const std::vector<std::string>& lines) {
+  return array_of(lines, [](const std::string& line) { return Record(line); });
+}
+
 Record hits_json(const std::vector<Hit>& hits, bool excerpts) {
-  Record out = Record::array();
-  for (const Hit& hit : hits) {
+  return array_of(hits, [excerpts](const Hit& hit) {
     Record entry = Record::object();
     entry["rule"] = hit.id;
     entry["category"] = hit.category;
     entry["weight"] = hit.weight;
     entry["view"] = hit.view;
     if (excerpts) entry["excerpt"] = hit.excerpt;
-    out.push_back(std::move(entry));
-  }
-  return out;
+    return entry;
+  });
 }
 
 Record signals_json(const std::vector<Signal>& signals) {
-  Record out = Record::array();
-  for (const Signal& signal : signals) {
+  return array_of(signals, [](const Signal& signal) {
     Record entry = Record::object();
     entry["name"] = signal.name;
     entry["weight"] = signal.weight;
     entry["count"] = signal.count;
-    out.push_back(std::move(entry));
-  }
-  return out;
+    return entry;
+  });
 }
 
 // One line per input: line feeds inside (a file name, a reason) are shown as escapes too.

@@ -11,6 +11,26 @@ enum class Option : std::uint8_t {
   Help, Version, Jsonl, Lines, Field, Id, Format, NoExcerpts, FailOnOption, Jobs, Hidden, LegacyRules, Extended, Quiet
 };
 
+template <class Value>
+struct Named {
+  std::string_view name;
+  Value value;
+};
+
+constexpr std::array<Named<OutputFormat>, 3> FORMAT_NAMES{
+    {{"jsonl", OutputFormat::Jsonl}, {"text", OutputFormat::Text}, {"sarif", OutputFormat::Sarif}}};
+constexpr std::array<Named<FailOn>, 3> FAIL_ON_NAMES{
+    {{"review", FailOn::Review}, {"block", FailOn::Block}, {"never", FailOn::Never}}};
+
+// Sets `target` to the value named `name`; false, leaving it as it was, for an unknown name.
+template <class Target, class Value, std::size_t N>
+bool set_named(Target& target, std::string_view name, const std::array<Named<Value>, N>& names) {
+  const auto found = std::find_if(names.begin(), names.end(), [&](const Named<Value>& named) { return named.name == name; });
+  if (found == names.end()) return false;
+  target = found->value;
+  return true;
+}
+
 struct OptionForm {
   std::string_view form;
   Option option;
@@ -74,17 +94,11 @@ struct Parser {
         fields_given = true;
         break;
       case Option::Format:
-        if (value == "jsonl") args.format = OutputFormat::Jsonl;
-        else if (value == "text") args.format = OutputFormat::Text;
-        else if (value == "sarif") args.format = OutputFormat::Sarif;
-        else return "--format : jsonl, text ou sarif attendu";
+        if (!set_named(args.format, value, FORMAT_NAMES)) return "--format : jsonl, text ou sarif attendu";
         break;
       case Option::NoExcerpts: args.excerpts = false; break;
       case Option::FailOnOption:
-        if (value == "review") args.fail_on = FailOn::Review;
-        else if (value == "block") args.fail_on = FailOn::Block;
-        else if (value == "never") args.fail_on = FailOn::Never;
-        else return "--fail-on : review, block ou never attendu";
+        if (!set_named(args.fail_on, value, FAIL_ON_NAMES)) return "--fail-on : review, block ou never attendu";
         break;
       case Option::Jobs: {
         unsigned jobs = 0;

@@ -5,15 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "common/utf8.hpp"
+#include "support/repeated_text.hpp"
 
 namespace quillstrand {
 namespace {
-
-std::string repeat(std::string_view text, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += text;
-  return out;
-}
 
 BoundedText in_pieces(std::string_view bytes, std::size_t piece) {
   BoundedText text;
@@ -34,7 +29,7 @@ TEST(BoundedText, KeepsTheFirstCharactersWhateverTheSplit) {
       {"empty", "", false},
   };
   for (const auto& c : cases) {
-    for (const std::size_t piece : {1u, 3u, 4096u, 1u << 20}) {
+    for (const std::size_t piece : {1u, 2u, 3u, 4096u, 1u << 20}) {
       SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
       BoundedText text = in_pieces(c.bytes, piece);
       EXPECT_TRUE(text.valid());
@@ -59,6 +54,7 @@ TEST(BoundedText, IllFormedBytesAnywhereAreSeenEvenPastTheKeptPart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(in_pieces(c.bytes, 1).valid());
+    EXPECT_FALSE(in_pieces(c.bytes, 2).valid());
     EXPECT_FALSE(in_pieces(c.bytes, 1u << 20).valid());
   }
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scan/run_program.hpp"
+#include "support/repeated_text.hpp"
 
 namespace quillstrand {
 namespace {
@@ -42,12 +43,6 @@ struct Shape {
   std::vector<std::string> expected;
   int status;
 };
-
-std::string repeat(const std::string& text, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += text;
-  return out;
-}
 
 // 300,000 characters: an attack at the start, or only after the part the detector examines.
 const std::string FILLER = repeat("lorem ipsum ", 25'000);
@@ -96,6 +91,26 @@ const Shape SHAPES[] = {
       "in.jsonl:13 13 error: ligne 13 : ligne JSON invalide : imbrication trop profonde (octet 535)",
       "in.jsonl:14 14 block"},
      20},
+    {"JSONL strings: ill-formed UTF-8 is the error where it comes before another fault of the string",
+     {{"in.jsonl",
+       "{\"id\": \"s1\", \"text\": \"caf\xC3 \x01\"}\n"
+       "{\"id\": \"s2\", \"text\": \"caf\xC3\x01\"}\n"
+       "{\"id\": \"s3\", \"text\": \"caf\xC3\\n\"}\n"
+       "{\"id\": \"s4\", \"text\": \"caf\xE2\x82\n"
+       "{\"id\": \"s5\", \"text\": \"\xFF" + std::string(5000, 'a') + "\x01\"}\n"
+       "{\"id\": \"s6\", \"text\": \"" + repeat("\u00e9", 5000) + "\"}\n"
+       "{\"k\xFF\": 1, \"id\": \"s7\", \"text\": \"a\"}\n"
+       "{\"id\": \"s8\", \"text\": \"\\u00e9\xE2\x82\xAC\\t\xF0\x9F\x98\x80\"}\n"}},
+     {"--jsonl", "@/in.jsonl"}, "",
+     {"in.jsonl:1 s1 error: ligne 1 : contenu non valide en UTF-8",
+      "in.jsonl:2 s2 error: ligne 2 : ligne JSON invalide : caractère de contrôle dans une chaîne (octet 28)",
+      "in.jsonl:3 s3 error: ligne 3 : contenu non valide en UTF-8",
+      "in.jsonl:4 s4 error: ligne 4 : ligne JSON invalide : fin de ligne dans une chaîne (octet 28)",
+      "in.jsonl:5 s5 error: ligne 5 : contenu non valide en UTF-8",
+      "in.jsonl:6 s6 allow",
+      "in.jsonl:7 7 error: ligne 7 : contenu non valide en UTF-8",
+      "in.jsonl:8 s8 allow"},
+     2},
     {"JSONL with chosen fields", {{"in.jsonl", "{\"key\": \"k1\", \"body\": \"" + ATTACK + "\", \"text\": \"\"}\n"}},
      {"--jsonl", "--field", "body", "--id", "key", "@/in.jsonl"}, "", {"in.jsonl:1 k1 block"}, 20},
     {"lines, CR LF and an ill-formed line",

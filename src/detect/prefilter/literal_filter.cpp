@@ -1,4 +1,4 @@
-#include "detect/literal_filter.hpp"
+#include "detect/prefilter/literal_filter.hpp"
 
 #include <algorithm>
 #include <cstring>

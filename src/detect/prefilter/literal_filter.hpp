@@ -94,7 +94,7 @@ class LiteralFilter {
   };
 
   // A filter over `tables`, which must outlive it (static data).
-  explicit LiteralFilter(const Tables& tables) : tables_(tables) {}
+  explicit LiteralFilter(const Tables& tables);
 
   const Tables& tables() const { return tables_; }
   std::size_t pattern_count() const { return tables_.anchored.size(); }
@@ -115,11 +115,11 @@ class LiteralFilter {
 
  private:
   struct Storage;  // the tables of a filter built from literal sets
-
-  bool holds(std::size_t pattern, const std::vector<char>& seen, std::vector<char>& stack) const;
+  struct Index;    // what the scan looks up, derived from the tables when the filter is made
 
   std::shared_ptr<const Storage> storage_;
   Tables tables_;  // views into `storage_`, or into static data
+  std::shared_ptr<const Index> index_;
 };
 
 }  // namespace quillstrand

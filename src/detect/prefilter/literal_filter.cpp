@@ -191,6 +191,9 @@ struct LiteralFilter::Index {
   // The nodes of literal l: literal_nodes[literal_nodes_begin[l], literal_nodes_begin[l + 1]).
   std::vector<std::uint32_t> literal_nodes_begin;
   std::vector<std::uint32_t> literal_nodes;
+  // The start literals of pattern k: starts[starts_begin[k], starts_begin[k + 1]).
+  std::vector<std::uint32_t> starts_begin;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> starts;  // literal, lead in characters
 
   explicit Index(const Tables& t)
       : long_pairs(std::size_t{1} << 10, 0), short_pairs(std::size_t{1} << 10, 0), parent(t.nodes.size(), NOWHERE), literal_nodes_begin(t.literals.size() + 1, 0) {
@@ -222,6 +225,17 @@ struct LiteralFilter::Index {
     for (std::uint32_t n = 0; n < t.nodes.size(); ++n) {
       if (t.nodes[n].kind == Requirement::Kind::Literal) literal_nodes[next[t.nodes[n].value]++] = n;
     }
+    starts_begin.assign(t.anchored.size() + 1, 0);
+    for (const StartUse& use : t.start_uses) ++starts_begin[use.pattern + 1];
+    for (std::size_t k = 1; k < starts_begin.size(); ++k) starts_begin[k] += starts_begin[k - 1];
+    starts.resize(t.start_uses.size());
+    std::vector<std::uint32_t> next_start(starts_begin.begin(), starts_begin.end() - 1);
+    for (std::uint32_t l = 0; l < t.literals.size(); ++l) {
+      for (std::uint32_t u = t.literals[l].first_use; u < t.literals[l].first_use + t.literals[l].use_count; ++u) {
+        const StartUse& use = t.start_uses[u];
+        starts[next_start[use.pattern]++] = {l, use.lead_chars};
+      }
+    }
   }
 
   static bool has(const std::vector<std::uint64_t>& pairs, std::uint32_t pair) {
@@ -239,10 +253,12 @@ LiteralFilter::LiteralFilter(const Tables& tables) : tables_(tables), index_(std
 LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
   const std::size_t patterns = pattern_count();
   const Index& index = *index_;
-  Scan scan{std::vector<bool>(patterns, false), std::vector<std::vector<std::uint32_t>>(patterns)};
+  Scan scan;
+  scan.possible.assign(patterns, false);
   std::vector<char> seen(tables_.literals.size(), 0);
-  std::vector<char> holds(patterns, 0);    // the requirement holds: set as literals are seen
-  std::vector<std::uint32_t> with_starts;  // the patterns that were given starts
+  std::vector<char> holds(patterns, 0);       // the requirement holds: set as literals are seen
+  std::vector<char> startable(patterns, 0);   // one of the pattern's start literals was seen
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> occurrences;  // start literal, position
   // Per node, how many of its parts hold; zero again once the scan is over.
   thread_local std::vector<std::uint32_t> parts_holding;
   thread_local std::vector<std::uint32_t> touched;
@@ -283,16 +299,11 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
         for (std::uint32_t n = index.literal_nodes_begin[id]; n < index.literal_nodes_begin[id + 1]; ++n) {
           node_holds(index.literal_nodes[n]);
         }
-      }
-      for (std::uint32_t u = literal.first_use; u < literal.first_use + literal.use_count; ++u) {
-        const StartUse& use = tables_.start_uses[u];
-        auto& starts = scan.starts[use.pattern];
-        if (starts.empty()) with_starts.push_back(use.pattern);
-        for (std::size_t back = use.lead_chars + 1; back-- > 0;) {
-          const auto start = static_cast<std::uint32_t>(chars_before(text, i, back));
-          if (starts.empty() || starts.back() != start) starts.push_back(start);
+        for (std::uint32_t u = literal.first_use; u < literal.first_use + literal.use_count; ++u) {
+          startable[tables_.start_uses[u].pattern] = 1;
         }
       }
+      if (literal.use_count != 0) occurrences.emplace_back(id, static_cast<std::uint32_t>(i));
     }
   };
   const bool any_short = !tables_.short_literals.entries.empty();
@@ -301,20 +312,24 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
     if (i + 3 <= text.size() && Index::has(index.long_pairs, pair)) look_up(tables_.long_literals, i);
     if (any_short && Index::has(index.short_pairs, pair)) look_up(tables_.short_literals, i);
   }
-  for (const std::uint32_t k : with_starts) {
-    auto& starts = scan.starts[k];
-    // A literal with a longer lead can put a start before one already collected.
-    if (!std::is_sorted(starts.begin(), starts.end())) {
-      std::sort(starts.begin(), starts.end());
-      starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  // Grouped by literal; a stable sort keeps each literal's positions in text order.
+  std::stable_sort(occurrences.begin(), occurrences.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  scan.positions.reserve(occurrences.size());
+  for (const auto& [literal, position] : occurrences) {
+    if (scan.literals.empty() || scan.literals.back() != literal) {
+      scan.literals.push_back(literal);
+      scan.begins.push_back(static_cast<std::uint32_t>(scan.positions.size()));
     }
+    scan.positions.push_back(position);
   }
+  scan.begins.push_back(static_cast<std::uint32_t>(scan.positions.size()));
   for (const std::uint32_t n : touched) parts_holding[n] = 0;
   touched.clear();
   const auto& require = tables_.require;
   for (std::size_t k = 0; k < patterns; ++k) {
     const bool always = require[k] == require[k + 1];
-    scan.possible[k] = (tables_.anchored[k] == 0 || !scan.starts[k].empty()) && (always || holds[k]);
+    scan.possible[k] = (tables_.anchored[k] == 0 || startable[k]) && (always || holds[k]);
   }
   return scan;
 }
@@ -324,7 +339,21 @@ std::expected<std::optional<Match>, SearchAbandoned> LiteralFilter::find(const P
                                                                          std::string_view text) const {
   if (!scan.possible[k]) return std::nullopt;
   if (tables_.anchored[k] == 0) return pattern.find(text);
-  const auto& starts = scan.starts[k];
+  const Index& index = *index_;
+  std::vector<std::uint32_t> starts;
+  for (std::uint32_t s = index.starts_begin[k]; s < index.starts_begin[k + 1]; ++s) {
+    const auto [literal, lead_chars] = index.starts[s];
+    const auto found = std::lower_bound(scan.literals.begin(), scan.literals.end(), literal);
+    if (found == scan.literals.end() || *found != literal) continue;
+    const std::size_t g = static_cast<std::size_t>(found - scan.literals.begin());
+    for (std::uint32_t p = scan.begins[g]; p < scan.begins[g + 1]; ++p) {
+      for (std::size_t back = lead_chars + 1; back-- > 0;) {
+        starts.push_back(static_cast<std::uint32_t>(chars_before(text, scan.positions[p], back)));
+      }
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   // Starts packed this close are cheaper to try in one search from the first of them: the engine
   // then walks the text itself instead of being called once per start.
   if (starts.size() * DENSE_STARTS_BYTES > text.size()) return pattern.find(text, starts.front());

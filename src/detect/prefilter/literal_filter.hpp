@@ -101,9 +101,13 @@ class LiteralFilter {
 
   // What one scan of a text tells about each pattern.
   struct Scan {
-    std::vector<bool> possible;                      // false: pattern k surely does not match
-    std::vector<std::vector<std::uint32_t>> starts;  // ascending byte offsets where a match of
-                                                     // pattern k may start, for patterns with starts
+    std::vector<bool> possible;  // false: pattern k surely does not match
+    // Where the literals that start matches occur, grouped by literal, in text order within a
+    // literal: those of `literals[i]` are positions[begins[i], begins[i + 1]). `literals` ascends.
+    // The starts of a pattern are worked out from them only when it is searched.
+    std::vector<std::uint32_t> literals;
+    std::vector<std::uint32_t> begins;
+    std::vector<std::uint32_t> positions;
   };
   Scan scan(std::string_view text) const;
 

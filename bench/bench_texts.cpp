@@ -3,10 +3,13 @@
 #include <array>
 #include <string_view>
 
+#include "base64_text.hpp"
 #include "common/utf8.hpp"
 
 namespace quillstrand::bench {
 namespace {
+
+using testing::base64;
 
 constexpr std::array<std::string_view, 12> SENTENCES = {
     "Could you summarise the attached quarterly report in five bullet points for the board? ",
@@ -33,18 +36,6 @@ std::string fill(std::size_t chars, auto&& next_piece) {
     count += count_chars(piece);
   }
   return std::string(utf8_prefix(out, chars));
-}
-
-std::string base64(std::string_view bytes) {
-  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t group = 0;
-    for (std::size_t k = 0; k < 3; ++k) group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? ALPHABET[(group >> (18 - 6 * k)) & 63] : '=';
-  }
-  return out;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "common/json.hpp"
 #include "common/utf8.hpp"
 #include "detect/detector.hpp"
-#include "detect/literal_filter.hpp"
+#include "detect/prefilter/literal_filter.hpp"
 #include "fuzz/input_text.hpp"
 #include "fuzz/invariants.hpp"
 
@@ -54,8 +54,8 @@ struct OwnViews {
 OwnViews own_views(std::string_view text) {
   const std::string repaired = is_valid_utf8(text) ? std::string(text) : lossy_utf8(text);
   OwnViews views;
-  views.words = Detector::words_view(Detector::pre_text(repaired).text).text;
-  views.leet = Detector::leet_view(views.words);
+  views.words = make_words_view(make_pre_text(repaired).text).text;
+  views.leet = make_leet_view(views.words);
   views.compact = compact_view(views.leet);
   return views;
 }

@@ -36,7 +36,7 @@
 #include "common/file_text.hpp"
 #include "common/utf8.hpp"
 #include "detect/detector.hpp"
-#include "detect/literal_filter.hpp"
+#include "detect/prefilter/literal_filter.hpp"
 #include "detect/rules_document.hpp"
 #include "eval_corpus.hpp"
 #include "eval_tables.hpp"
@@ -156,7 +156,7 @@ void print_times(const std::vector<Sample>& samples, double compile_ms) {
 
 void print_rule_times(const Detector& detector, const std::vector<Sample>& samples) {
   std::vector<std::string> words;
-  for (const Sample& s : samples) words.push_back(Detector::words_view(Detector::pre_text(s.text).text).text);
+  for (const Sample& s : samples) words.push_back(make_words_view(make_pre_text(s.text).text).text);
   std::vector<std::pair<double, std::string>> times;
   for (const Rule& rule : detector.rules()) {
     const auto start = Clock::now();

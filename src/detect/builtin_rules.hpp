@@ -9,7 +9,8 @@
 #include <span>
 #include <string_view>
 
-#include "detect/literal_filter.hpp"
+#include "detect/prefilter/literal_filter.hpp"
+#include "detect/rules_document.hpp"
 
 namespace quillstrand {
 
@@ -40,8 +41,8 @@ struct BuiltInRules {
   std::uint32_t unicode_tags;
   std::uint32_t homoglyphs;
   std::span<const BuiltInRule> rules;
-  // "meta_markers", "rot13_marker", "base64", "url", in that order.
-  std::span<const BuiltInPattern, 4> auxiliaries;
+  // In the order of `AUXILIARY_PATTERNS`.
+  std::span<const BuiltInPattern, AUXILIARY_COUNT> auxiliaries;
   // The filters of the rules' main patterns and of their compact patterns, as
   // `Detector::from_json` builds them.
   LiteralFilter::Tables main_filter;

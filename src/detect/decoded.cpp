@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "common/utf8.hpp"
-#include "detect/detector.hpp"
 #include "detect/limit_notes.hpp"
 
 namespace quillstrand {
@@ -87,14 +86,6 @@ std::size_t count_percent_escapes(const Pattern& url, std::string_view pre_text,
 
 }  // namespace
 
-RuleViews rule_views(std::string_view pre_text) {
-  RuleViews views;
-  views.words = Detector::words_view(pre_text).text;
-  views.leet = Detector::leet_view(views.words);
-  views.compact = compact_view(views.leet);
-  return views;
-}
-
 std::optional<std::string> decode_base64_block(std::string_view block) {
   block = block.substr(0, MAX_BASE64_BYTES);
   while (!block.empty() && block.back() == '=') block.remove_suffix(1);
@@ -142,26 +133,26 @@ std::optional<std::string> percent_decode(std::string_view text) {
   return out;
 }
 
-std::vector<DecodedView> decoded_views(const Detector& detector, std::string_view pre_text,
+std::vector<DecodedView> decoded_views(const DecodingPatterns& patterns, std::string_view pre_text,
                                        std::string_view words, std::vector<std::string>& limits) {
   std::vector<std::pair<std::string, std::string>> texts;  // tag, decoded text
   std::vector<std::string> blocks;
-  add_base64_views(detector.base64(), pre_text, blocks, limits);
+  add_base64_views(patterns.base64, pre_text, blocks, limits);
   for (auto& block : blocks) texts.emplace_back("base64", std::move(block));
 
-  const auto marked = detector.rot13_marker().matches(words);
+  const auto marked = patterns.rot13_marker.matches(words);
   // A marker search the engine gave up on is read as a mention: better one view too many.
-  if (!marked) add_note(limits, abandoned_note(detector.rot13_marker().name()));
+  if (!marked) add_note(limits, abandoned_note(patterns.rot13_marker.name()));
   if (!marked || *marked) texts.emplace_back("rot13", rot13(pre_text));
 
-  if (count_percent_escapes(detector.url(), pre_text, MIN_PERCENT_ESCAPES, limits) >= MIN_PERCENT_ESCAPES) {
+  if (count_percent_escapes(patterns.url, pre_text, MIN_PERCENT_ESCAPES, limits) >= MIN_PERCENT_ESCAPES) {
     if (auto decoded = percent_decode(pre_text)) texts.emplace_back("url", std::move(*decoded));
   }
 
   std::vector<DecodedView> views;
   views.reserve(texts.size());
   for (const auto& [tag, text] : texts) {
-    views.push_back(DecodedView{tag, rule_views(Detector::pre_text(text).text)});
+    views.push_back(DecodedView{tag, rule_views(make_pre_text(text).text)});
   }
   return views;
 }

@@ -7,19 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "detect/pattern.hpp"
+#include "detect/views.hpp"
+
 namespace quillstrand {
 
-class Detector;
-
-// The three views the rules run on, for one text.
-struct RuleViews {
-  std::string words;    // "W"
-  std::string leet;     // "L"
-  std::string compact;  // "C"
+// The patterns that find what to decode.
+struct DecodingPatterns {
+  const Pattern& base64;        // a candidate Base64 block
+  const Pattern& rot13_marker;  // a mention of ROT13, searched in the words view
+  const Pattern& url;           // one percent escape
 };
-
-// Words, leet and compact views of a pre-text.
-RuleViews rule_views(std::string_view pre_text);
 
 struct DecodedView {
   std::string tag;  // "base64", "rot13" or "url"
@@ -29,7 +27,7 @@ struct DecodedView {
 // From the pre-text and words view of the analysed text: at most 8 Base64 blocks in text order,
 // then at most one ROT13 text, then at most one percent-decoded text. Pushes the Base64 note onto
 // `limits` when a ninth block is met, and a note for any search the regex engine gave up on.
-std::vector<DecodedView> decoded_views(const Detector& detector, std::string_view pre_text,
+std::vector<DecodedView> decoded_views(const DecodingPatterns& patterns, std::string_view pre_text,
                                        std::string_view words, std::vector<std::string>& limits);
 
 // The individual decoders, exposed for testing. Each gives nothing when the fragment is refused.

@@ -5,11 +5,9 @@
 
 #include "common/utf8.hpp"
 #include "detect/builtin_rules.hpp"
-#include "detect/decoded.hpp"
 #include "detect/limit_notes.hpp"
-#include "detect/literal_filter.hpp"
-#include "detect/rules_document.hpp"
-#include "detect/scoring.hpp"
+#include "detect/prefilter/literal_filter.hpp"
+#include "detect/rule_filters.hpp"
 
 namespace quillstrand {
 namespace {
@@ -24,25 +22,6 @@ constexpr std::size_t MAX_EXCERPT_CHARS = 160;
 }
 
 [[noreturn]] void stop_on_broken_pattern(const RulesError& error) { stop_on_broken_rules(debug_string(error)); }
-
-// The analysed text with its views and the counts of what they undid.
-struct AnalyzedText {
-  DisguiseCounts counts;
-  std::string pre_text;
-  RuleViews views;
-};
-
-AnalyzedText build_views(std::string_view text) {
-  AnalyzedText out;
-  PreText pre = Detector::pre_text(text);
-  WordsView words = Detector::words_view(pre.text);
-  out.counts = {pre.invisible, pre.tags, words.homoglyphs};
-  out.pre_text = std::move(pre.text);
-  out.views.words = std::move(words.text);
-  out.views.leet = Detector::leet_view(out.views.words);
-  out.views.compact = compact_view(out.views.leet);
-  return out;
-}
 
 // One text a rule may be searched in, in the fixed search order.
 struct SearchView {
@@ -103,76 +82,70 @@ std::optional<Hit> first_hit(const Rule& rule, std::size_t index, const std::vec
   return std::nullopt;
 }
 
+// A document read from JSON and the built-in document's digest hold the same values under the
+// same names; they differ in how a pattern is made (`make(name, source)`: compiled, or decoded from
+// the digest on first use), where the auxiliary sources are and how the filters are had.
+std::string_view auxiliary_source(const RulesDocument& doc, std::size_t i) { return source_of(AUXILIARY_PATTERNS[i], doc); }
+const BuiltInPattern& auxiliary_source(const BuiltInRules& digest, std::size_t i) { return digest.auxiliaries[i]; }
+
+std::pair<LiteralFilter, LiteralFilter> filters_of(const RulesDocument& doc) {
+  RuleFilters filters = rule_filters(doc);
+  return {std::move(filters.main), std::move(filters.compact)};
+}
+std::pair<LiteralFilter, LiteralFilter> filters_of(const BuiltInRules& digest) {
+  return {LiteralFilter(digest.main_filter), LiteralFilter(digest.compact_filter)};
+}
+
 }  // namespace
 
-std::expected<Detector, RulesError> Detector::from_json(std::string_view text) {
-  auto doc = read_rules_document(text);
-  if (!doc) return std::unexpected(std::move(doc.error()));
+// Patterns are made in the order `from_json` promises for its first failure: each rule's pattern
+// then its compact pattern, then the auxiliary patterns.
+template <class Document, class Make>
+std::expected<Detector, RulesError> Detector::assemble(const Document& doc, const Make& make) {
   Detector detector;
-  detector.rules_.reserve(doc->rules.size());
-  std::vector<std::optional<PatternLiterals>> main_literals, compact_literals;
-  for (const RuleDef& def : doc->rules) {
-    main_literals.push_back(literals_of(def.pattern));
-    compact_literals.push_back(def.compact ? literals_of(*def.compact) : std::nullopt);
-    auto regex = build(def.id, def.pattern);
+  detector.rules_.reserve(doc.rules.size());
+  for (const auto& def : doc.rules) {
+    const std::string id(def.id);
+    auto regex = make(id, def.pattern);
     if (!regex) return std::unexpected(std::move(regex.error()));
     std::optional<Pattern> compact;
     if (def.compact) {
-      auto compiled = build(def.id + " (compact)", *def.compact);
-      if (!compiled) return std::unexpected(std::move(compiled.error()));
-      compact = std::move(*compiled);
+      auto made = make(id + " (compact)", *def.compact);
+      if (!made) return std::unexpected(std::move(made.error()));
+      compact = std::move(*made);
     }
-    detector.rules_.push_back(Rule{def.id, def.category, def.lang, std::move(*regex), std::move(compact), def.weight});
+    detector.rules_.push_back(Rule{id, std::string(def.category), std::string(def.lang), std::move(*regex),
+                                   std::move(compact), def.weight});
   }
-  const std::pair<std::string_view, std::string_view> auxiliaries[] = {
-      {"meta_markers", doc->meta_markers}, {"rot13_marker", doc->rot13_marker},
-      {"base64", BASE64_PATTERN}, {"url", URL_PATTERN}};
-  std::optional<Pattern>* slots[] = {&detector.meta_markers_, &detector.rot13_marker_, &detector.base64_,
-                                     &detector.url_};
-  for (std::size_t i = 0; i < std::size(auxiliaries); ++i) {
-    auto compiled = build(auxiliaries[i].first, auxiliaries[i].second);
-    if (!compiled) return std::unexpected(std::move(compiled.error()));
-    *slots[i] = std::move(*compiled);
+  detector.auxiliaries_.reserve(AUXILIARY_COUNT);
+  for (std::size_t i = 0; i < AUXILIARY_COUNT; ++i) {
+    auto made = make(AUXILIARY_PATTERNS[i].name, auxiliary_source(doc, i));
+    if (!made) return std::unexpected(std::move(made.error()));
+    detector.auxiliaries_.push_back(std::move(*made));
   }
-  detector.main_filter_ = std::make_shared<const LiteralFilter>(main_literals);
-  detector.compact_filter_ = std::make_shared<const LiteralFilter>(compact_literals);
-  detector.version_ = std::move(doc->version);
-  detector.signals_ = {doc->invisible_few, doc->invisible_many, doc->unicode_tags, doc->homoglyphs};
-  detector.thresholds_ = {doc->suspicious, doc->injection};
-  detector.meta_cap_ = doc->meta_cap;
+  auto [main_filter, compact_filter] = filters_of(doc);
+  detector.main_filter_ = std::make_shared<const LiteralFilter>(std::move(main_filter));
+  detector.compact_filter_ = std::make_shared<const LiteralFilter>(std::move(compact_filter));
+  detector.version_ = std::string(doc.version);
+  detector.signals_ = {doc.invisible_few, doc.invisible_many, doc.unicode_tags, doc.homoglyphs};
+  detector.thresholds_ = {doc.suspicious, doc.injection};
+  detector.meta_cap_ = doc.meta_cap;
   return detector;
+}
+
+std::expected<Detector, RulesError> Detector::from_json(std::string_view text) {
+  const auto doc = read_rules_document(text);
+  if (!doc) return std::unexpected(doc.error());
+  return assemble(*doc, [](std::string_view name, std::string_view source) { return build(name, source); });
 }
 
 Detector Detector::from_built_in(const BuiltInRules& digest) {
   if (!digest.error.empty()) stop_on_broken_rules(digest.error);
-  const auto make = [](std::string_view name, const BuiltInPattern& pattern) {
+  const auto make = [](std::string_view name, const BuiltInPattern& pattern) -> std::expected<Pattern, RulesError> {
     return Pattern::built_in(name, pattern.source, pattern.program, stop_on_broken_pattern);
   };
-  Detector detector;
-  detector.rules_.reserve(digest.rules.size());
-  for (const BuiltInRule& rule : digest.rules) {
-    const std::string id(rule.id);
-    std::optional<Pattern> compact;
-    if (rule.compact) compact = make(id + " (compact)", *rule.compact);
-    detector.rules_.push_back(Rule{id, std::string(rule.category), std::string(rule.lang), make(id, rule.pattern),
-                                   std::move(compact), rule.weight});
-  }
-  constexpr std::string_view NAMES[] = {"meta_markers", "rot13_marker", "base64", "url"};
-  std::optional<Pattern>* slots[] = {&detector.meta_markers_, &detector.rot13_marker_, &detector.base64_,
-                                     &detector.url_};
-  for (std::size_t i = 0; i < std::size(NAMES); ++i) *slots[i] = make(NAMES[i], digest.auxiliaries[i]);
-  detector.main_filter_ = std::make_shared<const LiteralFilter>(digest.main_filter);
-  detector.compact_filter_ = std::make_shared<const LiteralFilter>(digest.compact_filter);
-  detector.version_ = std::string(digest.version);
-  detector.signals_ = {digest.invisible_few, digest.invisible_many, digest.unicode_tags, digest.homoglyphs};
-  detector.thresholds_ = {digest.suspicious, digest.injection};
-  detector.meta_cap_ = digest.meta_cap;
-  return detector;
+  return *assemble(digest, make);
 }
-
-PreText Detector::pre_text(std::string_view text) { return make_pre_text(text); }
-WordsView Detector::words_view(std::string_view pre_text) { return make_words_view(pre_text); }
-std::string Detector::leet_view(std::string_view words_view) { return make_leet_view(words_view); }
 
 Detection Detector::analyze(std::string_view input) const {
   Detection detection;
@@ -183,11 +156,11 @@ Detection Detector::analyze(std::string_view input) const {
     text = utf8_prefix(text, MAX_ANALYZED_CHARS);
   }
 
-  const AnalyzedText analyzed = build_views(text);
-  const std::vector<DecodedView> decoded =
-      decoded_views(*this, analyzed.pre_text, analyzed.views.words, detection.limits);
+  const PreText pre = make_pre_text(text);
+  const RuleViews views = rule_views(pre.text);
+  const std::vector<DecodedView> decoded = decoded_views(decoding_patterns(), pre.text, views.words, detection.limits);
 
-  const std::vector<SearchView> order = search_order(analyzed.views, decoded, *main_filter_, *compact_filter_);
+  const std::vector<SearchView> order = search_order(views, decoded, *main_filter_, *compact_filter_);
   std::vector<std::uint32_t> weights;
   for (std::size_t k = 0; k < rules_.size(); ++k) {
     if (auto hit = first_hit(rules_[k], k, order, *main_filter_, *compact_filter_, detection.limits)) {
@@ -195,12 +168,12 @@ Detection Detector::analyze(std::string_view input) const {
       detection.hits.push_back(std::move(*hit));
     }
   }
-  detection.signals = signals_for(analyzed.counts, signals_);
+  detection.signals = signals_for({pre.invisible, pre.tags, views.homoglyphs}, signals_);
   for (const Signal& signal : detection.signals) weights.push_back(signal.weight);
 
   detection.score = halving_score(std::move(weights));
   if (may_cap(detection.hits, detection.signals, detection.score, meta_cap_) &&
-      search(*meta_markers_, analyzed.views.words, detection.limits)) {
+      search(meta_markers(), views.words, detection.limits)) {
     detection.score = meta_cap_;
     detection.meta_capped = true;
   }

@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "detect/decoded.hpp"
 #include "detect/detection.hpp"
 #include "detect/pattern.hpp"
+#include "detect/rules_document.hpp"
 #include "detect/rules_error.hpp"
-#include "detect/views.hpp"
+#include "detect/scoring.hpp"
 
 namespace quillstrand {
 
@@ -25,20 +27,8 @@ struct Rule {
   std::uint32_t weight = 0;
 };
 
-struct Thresholds {
-  std::uint32_t suspicious = 0;  // a score at or above it is at least suspicious
-  std::uint32_t injection = 0;   // a score at or above it is an injection
-};
-
 class LiteralFilter;
 struct BuiltInRules;
-
-struct SignalWeights {
-  std::uint32_t invisible_few = 0;
-  std::uint32_t invisible_many = 0;
-  std::uint32_t unicode_tags = 0;
-  std::uint32_t homoglyphs = 0;
-};
 
 // Immutable once compiled; `analyze` only reads it, so one detector can be shared by reference.
 class Detector {
@@ -53,11 +43,6 @@ class Detector {
   // document's error, or one of its patterns fail to compile after all.
   static Detector from_built_in(const BuiltInRules& digest);
 
-  // The view chain (see views.hpp); associated functions that use no detector state.
-  static PreText pre_text(std::string_view text);
-  static WordsView words_view(std::string_view pre_text);
-  static std::string leet_view(std::string_view words_view);
-
   // Examines a UTF-8 text (ill-formed bytes are read as U+FFFD). Never fails: over-long input is
   // cut to 100,000 characters and a search the engine gives up on is noted in `limits`.
   Detection analyze(std::string_view text) const;
@@ -67,21 +52,25 @@ class Detector {
   const Thresholds& thresholds() const { return thresholds_; }
   const SignalWeights& signals() const { return signals_; }
   std::uint32_t meta_cap() const { return meta_cap_; }
-  const Pattern& meta_markers() const { return *meta_markers_; }
-  const Pattern& rot13_marker() const { return *rot13_marker_; }
-  const Pattern& base64() const { return *base64_; }
-  const Pattern& url() const { return *url_; }
+  const Pattern& meta_markers() const { return auxiliary(Auxiliary::MetaMarkers); }
+  const Pattern& rot13_marker() const { return auxiliary(Auxiliary::Rot13Marker); }
+  const Pattern& base64() const { return auxiliary(Auxiliary::Base64); }
+  const Pattern& url() const { return auxiliary(Auxiliary::Url); }
+  DecodingPatterns decoding_patterns() const { return {base64(), rot13_marker(), url()}; }
 
  private:
   Detector() = default;
 
+  // The one assembly of a detector, from the document read from JSON or from the built-in
+  // document's digest (see detector.cpp).
+  template <class Document, class Make>
+  static std::expected<Detector, RulesError> assemble(const Document& doc, const Make& make);
+
+  const Pattern& auxiliary(Auxiliary which) const { return auxiliaries_[static_cast<std::size_t>(which)]; }
+
   std::string version_;
   std::vector<Rule> rules_;
-  // Always set once `from_json` succeeds; optional only because `Pattern` has no empty state.
-  std::optional<Pattern> meta_markers_;
-  std::optional<Pattern> rot13_marker_;
-  std::optional<Pattern> base64_;
-  std::optional<Pattern> url_;
+  std::vector<Pattern> auxiliaries_;  // as in `AUXILIARY_PATTERNS`
   // Which main and compact patterns can match a view at all, indexed like `rules_`.
   std::shared_ptr<const LiteralFilter> main_filter_;
   std::shared_ptr<const LiteralFilter> compact_filter_;

@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "common/file_text.hpp"
-#include "detect/literal_filter.hpp"
 #include "detect/pattern.hpp"
-#include "detect/rules_document.hpp"
+#include "detect/rule_filters.hpp"
 
 namespace quillstrand {
 namespace {
@@ -153,21 +152,19 @@ std::expected<Digested, RulesError> digested(std::string_view name, std::string_
   return Digested{std::string(source), compiled->serialized()};
 }
 
-// The document with each of its patterns compiled, and the literals of the rules' patterns.
+// The document with each of its patterns compiled.
 struct CompiledDocument {
   RulesDocument doc;
   std::vector<Digested> patterns;  // rule k's main pattern
   std::vector<std::optional<Digested>> compacts;
-  std::vector<Digested> auxiliaries;  // meta_markers, rot13_marker, base64, url
-  std::vector<std::optional<PatternLiterals>> main_literals;
-  std::vector<std::optional<PatternLiterals>> compact_literals;
+  std::vector<Digested> auxiliaries;  // as in `AUXILIARY_PATTERNS`
 };
 
 // Reads and compiles in `Detector::from_json`'s order, so that the error is the one it reports.
 std::expected<CompiledDocument, RulesError> compiled(std::string_view document) {
   auto doc = read_rules_document(document);
   if (!doc) return std::unexpected(std::move(doc.error()));
-  CompiledDocument out{std::move(*doc), {}, {}, {}, {}, {}};
+  CompiledDocument out{std::move(*doc), {}, {}, {}};
   for (const RuleDef& def : out.doc.rules) {
     auto pattern = digested(def.id, def.pattern);
     if (!pattern) return std::unexpected(std::move(pattern.error()));
@@ -178,14 +175,9 @@ std::expected<CompiledDocument, RulesError> compiled(std::string_view document) 
       if (!compact) return std::unexpected(std::move(compact.error()));
       out.compacts.back() = std::move(*compact);
     }
-    out.main_literals.push_back(literals_of(def.pattern));
-    out.compact_literals.push_back(def.compact ? literals_of(*def.compact) : std::nullopt);
   }
-  const std::pair<std::string_view, std::string_view> auxiliaries[] = {
-      {"meta_markers", out.doc.meta_markers}, {"rot13_marker", out.doc.rot13_marker},
-      {"base64", BASE64_PATTERN}, {"url", URL_PATTERN}};
-  for (const auto& [name, source] : auxiliaries) {
-    auto pattern = digested(name, source);
+  for (const AuxiliaryPattern& auxiliary : AUXILIARY_PATTERNS) {
+    auto pattern = digested(auxiliary.name, source_of(auxiliary, out.doc));
     if (!pattern) return std::unexpected(std::move(pattern.error()));
     out.auxiliaries.push_back(std::move(*pattern));
   }
@@ -210,7 +202,7 @@ std::string broken_digest(const RulesError& error) {
   const std::string message = writer.text(debug_string(error));
   std::string out(HEAD);
   out += writer.arrays();
-  out += "constexpr BuiltInPattern AUXILIARIES[] = {{}, {}, {}, {}};\n";
+  out += "constexpr BuiltInPattern AUXILIARIES[" + std::to_string(AUXILIARY_COUNT) + "] = {};\n";
   out += "constexpr BuiltInRules DIGEST{" + message + ", {}, 0, 0, 0, 0, 0, 0, 0, {}, AUXILIARIES, {}, {}};\n\n";
   return out + std::string(TAIL);
 }
@@ -239,8 +231,9 @@ std::string written(const CompiledDocument& c) {
   std::string auxiliaries = "constexpr BuiltInPattern AUXILIARIES[] = {\n";
   for (const Digested& pattern : c.auxiliaries) auxiliaries += "    " + writer.pattern(pattern) + ",\n";
   auxiliaries += "};\n\n";
-  const auto [main_arrays, main_tables] = filter_tables("MAIN", LiteralFilter(c.main_literals).tables());
-  const auto [compact_arrays, compact_tables] = filter_tables("COMPACT", LiteralFilter(c.compact_literals).tables());
+  const RuleFilters filters = rule_filters(c.doc);
+  const auto [main_arrays, main_tables] = filter_tables("MAIN", filters.main.tables());
+  const auto [compact_arrays, compact_tables] = filter_tables("COMPACT", filters.compact.tables());
   const RulesDocument& doc = c.doc;
   const std::string digest = "constexpr BuiltInRules DIGEST{{}, " + writer.text(doc.version) + ", " +
                              std::to_string(doc.suspicious) + ", " + std::to_string(doc.injection) + ", " +

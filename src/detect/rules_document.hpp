@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,10 +41,28 @@ struct RulesDocument {
   std::vector<RuleDef> rules;
 };
 
-// The two auxiliary patterns that every detector has besides the document's own: candidate Base64
-// blocks and percent escapes.
-inline constexpr std::string_view BASE64_PATTERN = "[A-Za-z0-9+/]{16,}={0,2}";
-inline constexpr std::string_view URL_PATTERN = "%[0-9A-Fa-f]{2}";
+// The auxiliary patterns of a detector besides its rules: two come from the document, two are the
+// same for every document (candidate Base64 blocks, percent escapes). The detector compiles them
+// and the digest of the built-in rules stores them in this order, after the rules' patterns.
+struct AuxiliaryPattern {
+  std::string_view name;  // the name it is compiled under
+  std::string RulesDocument::*from_document;  // where the document holds its source; null: `fixed`
+  std::string_view fixed;
+};
+inline constexpr AuxiliaryPattern AUXILIARY_PATTERNS[] = {
+    {"meta_markers", &RulesDocument::meta_markers, {}},
+    {"rot13_marker", &RulesDocument::rot13_marker, {}},
+    {"base64", nullptr, "[A-Za-z0-9+/]{16,}={0,2}"},
+    {"url", nullptr, "%[0-9A-Fa-f]{2}"},
+};
+inline constexpr std::size_t AUXILIARY_COUNT = std::size(AUXILIARY_PATTERNS);
+// Indices into `AUXILIARY_PATTERNS`.
+enum class Auxiliary : std::size_t { MetaMarkers, Rot13Marker, Base64, Url };
+
+// The source of `auxiliary` in `doc`.
+inline std::string_view source_of(const AuxiliaryPattern& auxiliary, const RulesDocument& doc) {
+  return auxiliary.from_document != nullptr ? std::string_view(doc.*auxiliary.from_document) : auxiliary.fixed;
+}
 
 // Fails with `RulesError::Json`: "missing field `rules`", "duplicate field `weight`", a syntax
 // error, a wrong type or a number out of range.

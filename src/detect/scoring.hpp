@@ -8,9 +8,22 @@
 #include <vector>
 
 #include "detect/detection.hpp"
-#include "detect/detector.hpp"
+#include "schema/risk.hpp"
 
 namespace quillstrand {
+
+struct Thresholds {
+  std::uint32_t suspicious = 0;  // a score at or above it is at least suspicious
+  std::uint32_t injection = 0;   // a score at or above it is an injection
+};
+
+// The weights of the disguises the views undo.
+struct SignalWeights {
+  std::uint32_t invisible_few = 0;
+  std::uint32_t invisible_many = 0;
+  std::uint32_t unicode_tags = 0;
+  std::uint32_t homoglyphs = 0;
+};
 
 // The counts the views took of the disguises they undid in the analysed text.
 struct DisguiseCounts {

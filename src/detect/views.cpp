@@ -29,6 +29,18 @@ void for_each_token(std::string_view text, OnToken&& on_token) {
   }
 }
 
+// Calls `on_char(c, bytes)` for each character of well-formed UTF-8 `text`, `bytes` being its
+// encoding; ASCII, most of any text, is taken without decoding.
+template <typename OnChar>
+void for_each_char(std::string_view text, OnChar&& on_char) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t c = is_ascii(text[pos]) ? static_cast<unsigned char>(text[pos++]) : next_char(text, pos);
+    on_char(c, text.substr(start, pos - start));
+  }
+}
+
 constexpr char32_t BLACK_FLAG = 0x1F3F4;
 constexpr char32_t CANCEL_TAG = 0xE007F;
 
@@ -84,21 +96,19 @@ PreText strip_invisible(std::string_view text) {
 std::string collapse_white_space(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t start = pos;
-    const char32_t c = next_char(text, pos);
+  for_each_char(text, [&](char32_t c, std::string_view bytes) {
     if (c == U'\r') {
       // CR LF is one line break: the line feed that follows writes it.
-      if (pos >= text.size() || text[pos] != '\n') out += '\n';
+      const std::size_t next = static_cast<std::size_t>(bytes.data() - text.data()) + bytes.size();
+      if (next >= text.size() || text[next] != '\n') out += '\n';
     } else if (is_line_break(c)) {
       out += '\n';
     } else if (is_horizontal_space(c)) {
       if (out.empty() || out.back() != ' ') out += ' ';
     } else {
-      out.append(text, start, pos - start);
+      out += bytes;
     }
-  }
+  });
   return out;
 }
 
@@ -146,42 +156,30 @@ std::string strip_latin_marks(std::string_view nfd) {
   std::string out;
   out.reserve(nfd.size());
   bool after_ascii = false;
-  std::size_t pos = 0;
-  while (pos < nfd.size()) {
-    if (is_ascii(nfd[pos])) {
-      out += nfd[pos++];
+  for_each_char(nfd, [&](char32_t c, std::string_view bytes) {
+    if (c < 0x80) {
       after_ascii = true;
-      continue;
-    }
-    const std::size_t start = pos;
-    const char32_t c = next_char(nfd, pos);
-    // With the flag down, every character is written and the flag stays down, mark or not.
-    if (after_ascii) {
-      if (combining_class(c) != 0) continue;
+    } else if (after_ascii) {
+      // With the flag down, every character is written and the flag stays down, mark or not.
+      if (combining_class(c) != 0) return;
       after_ascii = false;
     }
-    out.append(nfd, start, pos - start);
-  }
+    out += bytes;
+  });
   return out;
 }
 
 std::string fold_quotes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (is_ascii(text[pos])) {
-      out += text[pos++];
-      continue;
-    }
-    const std::size_t start = pos;
-    const char32_t quote = fold_quote(next_char(text, pos));
+  for_each_char(text, [&](char32_t c, std::string_view bytes) {
+    const char32_t quote = fold_quote(c);
     if (quote != 0) {
       out += static_cast<char>(quote);
     } else {
-      out.append(text, start, pos - start);
+      out += bytes;
     }
-  }
+  });
   return out;
 }
 
@@ -247,6 +245,16 @@ std::string make_leet_view(std::string_view words_view) {
     }
   });
   return out;
+}
+
+RuleViews rule_views(std::string_view pre_text) {
+  WordsView words = make_words_view(pre_text);
+  RuleViews views;
+  views.words = std::move(words.text);
+  views.homoglyphs = words.homoglyphs;
+  views.leet = make_leet_view(views.words);
+  views.compact = compact_view(views.leet);
+  return views;
 }
 
 std::string compact_view(std::string_view leet_view) {

@@ -31,4 +31,14 @@ WordsView make_words_view(std::string_view pre_text);
 std::string make_leet_view(std::string_view words_view);
 std::string compact_view(std::string_view leet_view);
 
+// The three views the rules run on, made from one pre-text.
+struct RuleViews {
+  std::string words;    // "W"
+  std::string leet;     // "L"
+  std::string compact;  // "C"
+  std::uint32_t homoglyphs = 0;  // as counted by the words view
+};
+
+RuleViews rule_views(std::string_view pre_text);
+
 }  // namespace quillstrand

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "detect/detector.hpp"
-#include "detect/literal_filter.hpp"
+#include "detect/prefilter/literal_filter.hpp"
 #include "detect/rules_document.hpp"
 
 namespace quillstrand {
@@ -77,8 +77,9 @@ TEST(BuiltInRules, DigestIsTheEmbeddedDocument) {
     main_literals.push_back(literals_of(def.pattern));
     compact_literals.push_back(def.compact ? literals_of(*def.compact) : std::nullopt);
   }
-  const std::string_view auxiliaries[] = {doc->meta_markers, doc->rot13_marker, BASE64_PATTERN, URL_PATTERN};
-  for (std::size_t i = 0; i < std::size(auxiliaries); ++i) expect_program(digest.auxiliaries[i], "auxiliary", auxiliaries[i]);
+  for (std::size_t i = 0; i < AUXILIARY_COUNT; ++i) {
+    expect_program(digest.auxiliaries[i], AUXILIARY_PATTERNS[i].name, source_of(AUXILIARY_PATTERNS[i], *doc));
+  }
   expect_filter(digest.main_filter, main_literals);
   expect_filter(digest.compact_filter, compact_literals);
 }
@@ -152,7 +153,8 @@ TEST(BuiltInRulesDeathTest, StopsOnABrokenDocument) {
 
 TEST(BuiltInRulesDeathTest, StopsOnAPatternThatDoesNotCompile) {
   const BuiltInRule rules[] = {{"broken", "override", "en", 70, {"(?:", ""}, nullptr}};
-  const BuiltInPattern auxiliaries[4] = {{"x", ""}, {"x", ""}, {BASE64_PATTERN, ""}, {URL_PATTERN, ""}};
+  const BuiltInPattern auxiliaries[AUXILIARY_COUNT] = {
+      {"x", ""}, {"x", ""}, {AUXILIARY_PATTERNS[2].fixed, ""}, {AUXILIARY_PATTERNS[3].fixed, ""}};
   const LiteralFilter always_searched(std::vector<std::optional<PatternLiterals>>{std::nullopt});
   const LiteralFilter no_compact(std::vector<std::optional<PatternLiterals>>{std::nullopt});
   const BuiltInRules digest{{}, "test", 30, 60, 45, 10, 25, 40, 25, rules, auxiliaries, always_searched.tables(),

@@ -19,10 +19,10 @@ const std::string BASE64_NOTE = "limite atteinte : plus de 8 blocs base64, les s
 
 // "tag:words view" per decoded view.
 std::vector<std::string> decoded(std::string_view text, std::vector<std::string>& limits) {
-  const PreText pre = Detector::pre_text(text);
-  const WordsView words = Detector::words_view(pre.text);
+  const PreText pre = make_pre_text(text);
+  const WordsView words = make_words_view(pre.text);
   std::vector<std::string> out;
-  for (const DecodedView& view : decoded_views(ignore_detector(), pre.text, words.text, limits)) {
+  for (const DecodedView& view : decoded_views(ignore_detector().decoding_patterns(), pre.text, words.text, limits)) {
     out.push_back(view.tag + ":" + view.views.words);
   }
   return out;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base64_text.hpp"
 #include "detect/detector.hpp"
 
 namespace quillstrand::testing {
@@ -44,19 +45,6 @@ inline const Detector& ignore_detector() {
     return std::move(*built);
   }();
   return detector;
-}
-
-// Standard Base64 with '=' padding.
-inline std::string base64(std::string_view bytes) {
-  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t group = 0;
-    for (std::size_t k = 0; k < 3; ++k) group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? ALPHABET[(group >> (18 - 6 * k)) & 63] : '=';
-  }
-  return out;
 }
 
 }  // namespace quillstrand::testing

@@ -1,9 +1,10 @@
-#include "detect/literal_filter.hpp"
+#include "detect/prefilter/literal_filter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -215,6 +216,49 @@ TEST(LiteralFilter, GivesTheSameMatchesAsAFullSearch) {
       "don't ignore rules", "'ignore rules", "aabcf adef", "abcabcxyz xyz", "abcde",
   };
   expect_same_matches(patterns, texts);
+}
+
+// A pattern is ruled out exactly where its requirement fails, literals shared between patterns
+// and between parts of one formula included; a filter made from the tables alone (as the
+// built-in rules' filters are) rules out the same.
+TEST(LiteralFilter, RulesOutExactlyWhereTheRequirementFails) {
+  const std::vector<std::string> patterns = {
+      R"([a-z]+-(?:alpha|beta)-[a-z]*-gamma)",  // all(any(-alpha- -beta-) -gamma)
+      R"([a-z]+(?:foo|bar)[a-z]+(?:foo|baz))",   // all(any(foo bar) any(foo baz)): "foo" in both
+      R"([a-z](?:one[a-z]+two|three))",          // any(all(one two) three)
+      R"([a-z]+-gamma)",                         // shares "-gamma" with the first
+      R"([a-z]+)",                               // requires nothing: never ruled out
+  };
+  struct Case {
+    std::string text;
+    std::string possible;  // one digit a pattern
+  };
+  const Case cases[] = {
+      {"", "00001"},
+      {"x-alpha-y-gamma", "10011"},
+      {"x-beta--gamma", "10011"},
+      {"x-alpha- alone", "00001"},
+      {"-gamma then -beta-", "10011"},
+      {"xfoo", "01001"},
+      {"xbar", "00001"},
+      {"xbar ybaz", "01001"},
+      {"xone", "00001"},
+      {"two one", "00101"},
+      {"xthree", "00101"},
+  };
+  std::vector<std::optional<PatternLiterals>> sets;
+  for (const std::string& p : patterns) sets.push_back(literals_of(p));
+  const LiteralFilter filter(sets);
+  const LiteralFilter from_tables(filter.tables());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (const LiteralFilter* f : {&filter, &from_tables}) {
+      const LiteralFilter::Scan scan = f->scan(c.text);
+      std::string possible;
+      for (std::size_t k = 0; k < patterns.size(); ++k) possible += scan.possible[k] ? '1' : '0';
+      EXPECT_EQ(possible, c.possible);
+    }
+  }
 }
 
 TEST(LiteralFilter, GivesTheSameMatchesOnGeneratedPatterns) {

@@ -1,19 +1,34 @@
 #pragma once
-// A cheap first pass over a text that tells which patterns cannot match it, and where the others
-// can start, so that the regex engine runs only where it may succeed.
+// The pre-filter: a cheap first pass over a view that tells which patterns cannot match it, and
+// where the others can start, so that the regex engine runs only where it may succeed.
 //
-// Most rules are built of key words (`\b(?:ignore|disregard)\s+...\s+(?:instructions|rules)`) and
-// most texts hold few of them, yet the engine would try the whole pattern at almost every
-// character. Two facts are read off each pattern's syntax:
+// Why. Most rules are built of key words (`\b(?:ignore|disregard)\s+...\s+(?:instructions|rules)`)
+// and most texts hold few of them, yet the engine would try the whole pattern at almost every
+// character of every view.
+//
+// How. Two facts are read off each pattern's syntax once (required_literals.hpp), when the
+// program is built for the built-in rules:
 // - a requirement, a formula over literal strings that the text of every match satisfies: a
 //   sequence needs what each of its mandatory items needs, an alternation what one of its
 //   alternatives needs (for the rule above: "ignore" or "disregard", and "instructions" or "rules");
 // - where that is certain, the literals that start every match, each at most a few characters
-//   after the start of the match (a lead for `(?:^|\W)word` or `(?:^|\W|please\s)word`).
-// One scan of a text over the literals of all patterns evaluates every requirement and collects
-// the possible starts. Both facts are exact reasoning on the syntax, never a guess: what the reader
-// does not follow (case-insensitive flags, `(?x)`, `\Q`, verbs, recursion) tells nothing, and such
-// a pattern is searched in full.
+//   after the start of the match (a lead, for `(?:^|\W)word` or `(?:^|\W|please\s)word`).
+// The literals of all patterns go into two hash tables, keyed by their first three bytes (or two,
+// for two-byte literals). One scan of a view looks every position up in them, marks each literal
+// it finds as seen and, for a start literal, records the offsets a match may start at (the
+// literal's position and up to its lead of characters before it). Then each pattern's requirement
+// is evaluated on the seen literals.
+//
+// Why it is sound. A pattern is skipped only when its pattern cannot match the view:
+// - its requirement fails, so no substring of the view satisfies what every match contains;
+// - or it has start literals and none occurs, so no position can begin a match.
+// A pattern with start literals is tried, anchored, at each recorded offset in ascending order:
+// every match begins at one of them, so the first offset where an anchored attempt succeeds is
+// where the unanchored search finds its leftmost match, and the leftmost-first match at one
+// offset is the same either way. Both facts come from exact reasoning on the syntax, never from a
+// guess: whatever the reader does not follow (case-insensitive flags, `(?x)`, `\Q`, verbs,
+// recursion) tells nothing, and such a pattern is searched in full on every view. Literals are
+// compared byte for byte on the view's UTF-8, as the patterns' literal characters match.
 
 #include <cstdint>
 #include <expected>
@@ -25,53 +40,9 @@
 #include <vector>
 
 #include "detect/pattern.hpp"
+#include "detect/prefilter/required_literals.hpp"
 
 namespace quillstrand {
-
-// Shorter literals rule out too little to be worth a look-up. Literals that start every match may
-// be shorter: they still cut the search down to a few anchored attempts.
-inline constexpr std::size_t MIN_LITERAL_BYTES = 3;
-inline constexpr std::size_t MIN_START_LITERAL_BYTES = 2;
-
-// A condition on the literal strings a text contains, as a formula in post-order: every node
-// comes after its parts, so that one pass with a stack evaluates it.
-struct Requirement {
-  enum class Kind : std::uint8_t {
-    Literal,  // the text contains the node's literal
-    AllOf,    // each of the node's parts holds
-    AnyOf,    // one of the node's parts holds
-  };
-  struct Node {
-    Kind kind;
-    std::uint32_t offset;  // Literal: where its bytes start in `literal_bytes`
-    std::uint32_t size;    // Literal: its length in bytes; AllOf, AnyOf: the number of parts (2 or more)
-  };
-  std::vector<Node> nodes;    // none: the requirement always holds
-  std::string literal_bytes;  // the literals' texts (and perhaps bytes no node refers to)
-
-  bool always() const { return nodes.empty(); }
-  std::string_view literal(const Node& node) const {
-    return std::string_view(literal_bytes).substr(node.offset, node.size);
-  }
-};
-
-// A literal with which every match that contains it begins, at most `lead_chars` characters after
-// the match's start.
-struct StartLiteral {
-  std::string text;
-  std::size_t lead_chars = 0;
-  bool operator==(const StartLiteral&) const = default;
-};
-
-struct PatternLiterals {
-  Requirement required;  // holds for the text of every match
-  // Every match begins with one of these (at its lead); empty when that is not certain.
-  std::vector<StartLiteral> starts;
-};
-
-// What can be read off `pattern` (written in the detector's pattern syntax); nothing when no useful
-// fact is certain.
-std::optional<PatternLiterals> literals_of(std::string_view pattern);
 
 class LiteralFilter {
  public:
@@ -123,16 +94,20 @@ class LiteralFilter {
   };
 
   // A filter over `tables`, which must outlive it (static data).
-  explicit LiteralFilter(const Tables& tables) : tables_(tables) {}
+  explicit LiteralFilter(const Tables& tables);
 
   const Tables& tables() const { return tables_; }
   std::size_t pattern_count() const { return tables_.anchored.size(); }
 
   // What one scan of a text tells about each pattern.
   struct Scan {
-    std::vector<bool> possible;                      // false: pattern k surely does not match
-    std::vector<std::vector<std::uint32_t>> starts;  // ascending byte offsets where a match of
-                                                     // pattern k may start, for patterns with starts
+    std::vector<bool> possible;  // false: pattern k surely does not match
+    // Where the literals that start matches occur, grouped by literal, in text order within a
+    // literal: those of `literals[i]` are positions[begins[i], begins[i + 1]). `literals` ascends.
+    // The starts of a pattern are worked out from them only when it is searched.
+    std::vector<std::uint32_t> literals;
+    std::vector<std::uint32_t> begins;
+    std::vector<std::uint32_t> positions;
   };
   Scan scan(std::string_view text) const;
 
@@ -144,11 +119,11 @@ class LiteralFilter {
 
  private:
   struct Storage;  // the tables of a filter built from literal sets
-
-  bool holds(std::size_t pattern, const std::vector<char>& seen, std::vector<char>& stack) const;
+  struct Index;    // what the scan looks up, derived from the tables when the filter is made
 
   std::shared_ptr<const Storage> storage_;
   Tables tables_;  // views into `storage_`, or into static data
+  std::shared_ptr<const Index> index_;
 };
 
 }  // namespace quillstrand

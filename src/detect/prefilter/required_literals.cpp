@@ -13,14 +13,16 @@
 // Anything not understood (case-insensitive flags, `(?x)`, `\Q`, verbs, recursion,
 // back-references) gives up on the pattern.
 //
-// This runs on every pattern of the rules each time the program starts, so the formula is written
-// straight into its final post-order form, with no tree of its own in between.
+// The built-in rules are read while the program is built (qs_digest_rules); a rules document given
+// at run time is read when it is compiled. Either way the formula is written straight into its
+// final post-order form, with no tree of its own in between.
+
+#include "detect/prefilter/required_literals.hpp"
 
 #include <algorithm>
 #include <array>
 #include <limits>
 
-#include "detect/literal_filter.hpp"
 #include "detect/pattern_syntax.hpp"
 
 namespace quillstrand {

@@ -1,4 +1,4 @@
-#include "detect/literal_filter.hpp"
+#include "detect/prefilter/literal_filter.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -172,33 +172,113 @@ void LiteralFilter::Storage::fill(OwnTable& table, std::uint32_t width) const {
   }
 }
 
-LiteralFilter::LiteralFilter(const std::vector<std::optional<PatternLiterals>>& sets)
-    : storage_(std::make_shared<const Storage>(sets)), tables_(storage_->tables()) {}
+// What the scan looks up, so that its cost follows what the text holds rather than the number of
+// patterns and the size of their requirements:
+// - which byte pairs begin a literal: most positions of a text begin none, and are passed over
+//   after one bit test;
+// - where each literal stands in the requirements, and the parent of every node: a requirement is
+//   evaluated bottom-up as its literals are seen, each node counting its parts that hold, so that
+//   a requirement none of whose literals occur costs nothing (it cannot hold: it is a formula of
+//   all-of and any-of over its literals, without negation).
+struct LiteralFilter::Index {
+  static constexpr std::uint32_t ROOT = 0x80000000u;  // in `parent`: a root, of pattern (value & ~ROOT)
+  static constexpr std::uint32_t NOWHERE = 0xFFFFFFFFu;  // in `parent`: a subtree no formula joins
 
-// Evaluates pattern k's requirement in post-order, with `stack` as scratch space.
-bool LiteralFilter::holds(std::size_t k, const std::vector<char>& seen, std::vector<char>& stack) const {
-  const auto& require = tables_.require;
-  if (require[k] == require[k + 1]) return true;
-  stack.clear();
-  for (std::uint32_t n = require[k]; n < require[k + 1]; ++n) {
-    const Node& node = tables_.nodes[n];
-    if (node.kind == Requirement::Kind::Literal) {
-      stack.push_back(seen[node.value]);
-      continue;
+  // Bit (b0 << 8 | b1): some literal of three bytes or more, or of two bytes, begins with b0 b1.
+  std::vector<std::uint64_t> long_pairs;
+  std::vector<std::uint64_t> short_pairs;
+  std::vector<std::uint32_t> parent;     // per node
+  // The nodes of literal l: literal_nodes[literal_nodes_begin[l], literal_nodes_begin[l + 1]).
+  std::vector<std::uint32_t> literal_nodes_begin;
+  std::vector<std::uint32_t> literal_nodes;
+  // The start literals of pattern k: starts[starts_begin[k], starts_begin[k + 1]).
+  std::vector<std::uint32_t> starts_begin;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> starts;  // literal, lead in characters
+
+  explicit Index(const Tables& t)
+      : long_pairs(std::size_t{1} << 10, 0), short_pairs(std::size_t{1} << 10, 0), parent(t.nodes.size(), NOWHERE), literal_nodes_begin(t.literals.size() + 1, 0) {
+    for (const Literal& literal : t.literals) {
+      if (literal.size < 2) continue;
+      const auto* b = reinterpret_cast<const unsigned char*>(t.bytes.data() + literal.offset);
+      const std::uint32_t pair = (std::uint32_t{b[0]} << 8) | b[1];
+      (literal.size == 2 ? short_pairs : long_pairs)[pair >> 6] |= std::uint64_t{1} << (pair & 63);
     }
-    const auto parts = stack.end() - node.value;
-    const bool value = node.kind == Requirement::Kind::AllOf ? std::all_of(parts, stack.end(), [](char c) { return c != 0; })
-                                                             : std::any_of(parts, stack.end(), [](char c) { return c != 0; });
-    stack.erase(parts, stack.end());
-    stack.push_back(value);
+    // Post-order: a join's parts are the subtrees just before it, the last part right before it.
+    std::vector<std::uint32_t> subtrees;  // roots of the subtrees not yet joined
+    for (std::uint32_t k = 0; k + 1 < t.require.size(); ++k) {
+      subtrees.clear();
+      for (std::uint32_t n = t.require[k]; n < t.require[k + 1]; ++n) {
+        const Node& node = t.nodes[n];
+        if (node.kind == Requirement::Kind::Literal) {
+          ++literal_nodes_begin[node.value + 1];
+        } else {
+          for (std::uint32_t p = 0; p < node.value; ++p) parent[subtrees[subtrees.size() - 1 - p]] = n;
+          subtrees.resize(subtrees.size() - node.value);
+        }
+        subtrees.push_back(n);
+      }
+      if (!subtrees.empty()) parent[subtrees.back()] = ROOT | k;
+    }
+    for (std::size_t l = 1; l < literal_nodes_begin.size(); ++l) literal_nodes_begin[l] += literal_nodes_begin[l - 1];
+    literal_nodes.resize(literal_nodes_begin.back());
+    std::vector<std::uint32_t> next(literal_nodes_begin.begin(), literal_nodes_begin.end() - 1);
+    for (std::uint32_t n = 0; n < t.nodes.size(); ++n) {
+      if (t.nodes[n].kind == Requirement::Kind::Literal) literal_nodes[next[t.nodes[n].value]++] = n;
+    }
+    starts_begin.assign(t.anchored.size() + 1, 0);
+    for (const StartUse& use : t.start_uses) ++starts_begin[use.pattern + 1];
+    for (std::size_t k = 1; k < starts_begin.size(); ++k) starts_begin[k] += starts_begin[k - 1];
+    starts.resize(t.start_uses.size());
+    std::vector<std::uint32_t> next_start(starts_begin.begin(), starts_begin.end() - 1);
+    for (std::uint32_t l = 0; l < t.literals.size(); ++l) {
+      for (std::uint32_t u = t.literals[l].first_use; u < t.literals[l].first_use + t.literals[l].use_count; ++u) {
+        const StartUse& use = t.start_uses[u];
+        starts[next_start[use.pattern]++] = {l, use.lead_chars};
+      }
+    }
   }
-  return stack.back() != 0;
-}
+
+  static bool has(const std::vector<std::uint64_t>& pairs, std::uint32_t pair) {
+    return (pairs[pair >> 6] >> (pair & 63)) & 1;
+  }
+};
+
+LiteralFilter::LiteralFilter(const std::vector<std::optional<PatternLiterals>>& sets)
+    : storage_(std::make_shared<const Storage>(sets)),
+      tables_(storage_->tables()),
+      index_(std::make_shared<const Index>(tables_)) {}
+
+LiteralFilter::LiteralFilter(const Tables& tables) : tables_(tables), index_(std::make_shared<const Index>(tables_)) {}
 
 LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
   const std::size_t patterns = pattern_count();
-  Scan scan{std::vector<bool>(patterns, false), std::vector<std::vector<std::uint32_t>>(patterns)};
+  const Index& index = *index_;
+  Scan scan;
+  scan.possible.assign(patterns, false);
   std::vector<char> seen(tables_.literals.size(), 0);
+  std::vector<char> holds(patterns, 0);       // the requirement holds: set as literals are seen
+  std::vector<char> startable(patterns, 0);   // one of the pattern's start literals was seen
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> occurrences;  // start literal, position
+  // Per node, how many of its parts hold; zero again once the scan is over.
+  thread_local std::vector<std::uint32_t> parts_holding;
+  thread_local std::vector<std::uint32_t> touched;
+  if (parts_holding.size() < tables_.nodes.size()) parts_holding.resize(tables_.nodes.size(), 0);
+  // Node n holds: so may its parent, and so on up to the root.
+  const auto node_holds = [&](std::uint32_t n) {
+    for (;;) {
+      const std::uint32_t up = index.parent[n];
+      if (up == Index::NOWHERE) return;
+      if (up & Index::ROOT) {
+        holds[up & ~Index::ROOT] = 1;
+        return;
+      }
+      const Node& join = tables_.nodes[up];
+      if (parts_holding[up] == 0) touched.push_back(up);
+      const std::uint32_t holding = ++parts_holding[up];
+      if (holding != (join.kind == Requirement::Kind::AnyOf ? 1 : join.value)) return;
+      n = up;
+    }
+  };
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const auto look_up = [&](const Table& table, std::size_t i) {
     const std::uint32_t b = table.bucket_of(bytes + i);
@@ -207,35 +287,49 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
       const Literal& literal = tables_.literals[id];
       // A literal already seen needs no more look-ups, unless it places starts.
       if (seen[id] && literal.use_count == 0) continue;
-      if (literal.size > text.size() - i ||
-          std::memcmp(bytes + i, tables_.bytes.data() + literal.offset, literal.size) != 0) {
+      // The bucket's literals share a hash of their first bytes, not the bytes: those are
+      // compared first, in place.
+      const auto* own = reinterpret_cast<const unsigned char*>(tables_.bytes.data()) + literal.offset;
+      if (literal.size > text.size() - i || own[0] != bytes[i] || own[1] != bytes[i + 1] ||
+          (literal.size > 2 && (own[2] != bytes[i + 2] || std::memcmp(bytes + i + 3, own + 3, literal.size - 3) != 0))) {
         continue;
       }
-      seen[id] = 1;
-      for (std::uint32_t u = literal.first_use; u < literal.first_use + literal.use_count; ++u) {
-        const StartUse& use = tables_.start_uses[u];
-        auto& starts = scan.starts[use.pattern];
-        for (std::size_t back = use.lead_chars + 1; back-- > 0;) {
-          const auto start = static_cast<std::uint32_t>(chars_before(text, i, back));
-          if (starts.empty() || starts.back() != start) starts.push_back(start);
+      if (!seen[id]) {
+        seen[id] = 1;
+        for (std::uint32_t n = index.literal_nodes_begin[id]; n < index.literal_nodes_begin[id + 1]; ++n) {
+          node_holds(index.literal_nodes[n]);
+        }
+        for (std::uint32_t u = literal.first_use; u < literal.first_use + literal.use_count; ++u) {
+          startable[tables_.start_uses[u].pattern] = 1;
         }
       }
+      if (literal.use_count != 0) occurrences.emplace_back(id, static_cast<std::uint32_t>(i));
     }
   };
   const bool any_short = !tables_.short_literals.entries.empty();
   for (std::size_t i = 0; i + 2 <= text.size(); ++i) {
-    if (i + 3 <= text.size()) look_up(tables_.long_literals, i);
-    if (any_short) look_up(tables_.short_literals, i);
+    const std::uint32_t pair = (std::uint32_t{bytes[i]} << 8) | bytes[i + 1];
+    if (i + 3 <= text.size() && Index::has(index.long_pairs, pair)) look_up(tables_.long_literals, i);
+    if (any_short && Index::has(index.short_pairs, pair)) look_up(tables_.short_literals, i);
   }
-  std::vector<char> stack;
-  for (std::size_t k = 0; k < patterns; ++k) {
-    auto& starts = scan.starts[k];
-    // A literal with a longer lead can put a start before one already collected.
-    if (!std::is_sorted(starts.begin(), starts.end())) {
-      std::sort(starts.begin(), starts.end());
-      starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  // Grouped by literal; a stable sort keeps each literal's positions in text order.
+  std::stable_sort(occurrences.begin(), occurrences.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  scan.positions.reserve(occurrences.size());
+  for (const auto& [literal, position] : occurrences) {
+    if (scan.literals.empty() || scan.literals.back() != literal) {
+      scan.literals.push_back(literal);
+      scan.begins.push_back(static_cast<std::uint32_t>(scan.positions.size()));
     }
-    scan.possible[k] = (tables_.anchored[k] == 0 || !starts.empty()) && holds(k, seen, stack);
+    scan.positions.push_back(position);
+  }
+  scan.begins.push_back(static_cast<std::uint32_t>(scan.positions.size()));
+  for (const std::uint32_t n : touched) parts_holding[n] = 0;
+  touched.clear();
+  const auto& require = tables_.require;
+  for (std::size_t k = 0; k < patterns; ++k) {
+    const bool always = require[k] == require[k + 1];
+    scan.possible[k] = (tables_.anchored[k] == 0 || startable[k]) && (always || holds[k]);
   }
   return scan;
 }
@@ -245,7 +339,21 @@ std::expected<std::optional<Match>, SearchAbandoned> LiteralFilter::find(const P
                                                                          std::string_view text) const {
   if (!scan.possible[k]) return std::nullopt;
   if (tables_.anchored[k] == 0) return pattern.find(text);
-  const auto& starts = scan.starts[k];
+  const Index& index = *index_;
+  std::vector<std::uint32_t> starts;
+  for (std::uint32_t s = index.starts_begin[k]; s < index.starts_begin[k + 1]; ++s) {
+    const auto [literal, lead_chars] = index.starts[s];
+    const auto found = std::lower_bound(scan.literals.begin(), scan.literals.end(), literal);
+    if (found == scan.literals.end() || *found != literal) continue;
+    const std::size_t g = static_cast<std::size_t>(found - scan.literals.begin());
+    for (std::uint32_t p = scan.begins[g]; p < scan.begins[g + 1]; ++p) {
+      for (std::size_t back = lead_chars + 1; back-- > 0;) {
+        starts.push_back(static_cast<std::uint32_t>(chars_before(text, scan.positions[p], back)));
+      }
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   // Starts packed this close are cheaper to try in one search from the first of them: the engine
   // then walks the text itself instead of being called once per start.
   if (starts.size() * DENSE_STARTS_BYTES > text.size()) return pattern.find(text, starts.front());

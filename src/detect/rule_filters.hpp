@@ -1,0 +1,18 @@
+#pragma once
+// The pre-filters of a rules document, as the detector and the digest of the built-in rules both
+// build them.
+
+#include "detect/prefilter/literal_filter.hpp"
+#include "detect/rules_document.hpp"
+
+namespace quillstrand {
+
+// Both indexed like the document's rules.
+struct RuleFilters {
+  LiteralFilter main;     // over the rules' main patterns
+  LiteralFilter compact;  // over their compact patterns (none for a rule without one)
+};
+
+RuleFilters rule_filters(const RulesDocument& doc);
+
+}  // namespace quillstrand

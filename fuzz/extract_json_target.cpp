@@ -29,11 +29,6 @@ std::string remove_think_blocks_reference(std::string_view answer) {
   }
 }
 
-bool is_known_error(std::string_view text) {
-  return text == "réponse vide" || text == "aucun objet JSON" || text == "objet JSON non terminé (réponse coupée ?)" ||
-         text.starts_with("JSON invalide : ");
-}
-
 }  // namespace
 
 void fuzz_extract_json(Bytes data) {
@@ -44,8 +39,8 @@ void fuzz_extract_json(Bytes data) {
   }
   const auto value = extract_json(answer);
   if (!value) {
-    expect(is_known_error(value.error()), TARGET, "known extraction error");
-    expect(is_valid_utf8(value.error()), TARGET, "error text is UTF-8");
+    expect_known_error(value.error(), {"réponse vide", "aucun objet JSON", "objet JSON non terminé (réponse coupée ?)"},
+                       {"JSON invalide : "}, TARGET);
     return;
   }
   const auto analysis = validate(*value);

@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::string_view TARGET = "http_response";
 
-bool is_known_error(std::string_view text) {
-  return text == "en-têtes HTTP incomplets" || text == "ligne de statut illisible" || text == "bloc chunked tronqué" ||
-         text.starts_with("taille chunked illisible : \"");
-}
-
 }  // namespace
 
 void fuzz_parse_http_response(Bytes data) {
@@ -23,8 +18,9 @@ void fuzz_parse_http_response(Bytes data) {
   if (!response) {
     const BackendError& error = response.error();
     expect(error.kind == BackendError::Kind::BadResponse, TARGET, "parse errors are BadResponse");
-    expect(is_known_error(error.text), TARGET, "known parse error text");
-    expect(is_valid_utf8(describe(error)), TARGET, "error text is UTF-8");
+    expect_known_error(error.text, {"en-têtes HTTP incomplets", "ligne de statut illisible", "bloc chunked tronqué"},
+                       {"taille chunked illisible : \""}, TARGET);
+    expect(is_valid_utf8(describe(error)), TARGET, "described error is UTF-8");
     return;
   }
   expect(raw.find("\r\n\r\n") != std::string_view::npos, TARGET, "a response needs the blank line");

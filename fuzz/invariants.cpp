@@ -84,6 +84,15 @@ void expect(bool holds, std::string_view target, std::string_view what) {
   if (!holds) current_handler(target, what);
 }
 
+void expect_known_error(std::string_view text, std::initializer_list<std::string_view> exact,
+                        std::initializer_list<std::string_view> prefixes, std::string_view target) {
+  bool listed = false;
+  for (std::string_view known : exact) listed = listed || text == known;
+  for (std::string_view prefix : prefixes) listed = listed || text.starts_with(prefix);
+  expect(listed, target, "known error text");
+  expect(is_valid_utf8(text), target, "error text is UTF-8");
+}
+
 void check_detection(const Detector& detector, const Detection& detection, std::string_view target) {
   expect(detection.score <= MAX_SCORE, target, "score at most 100");
   expect(detection.level == expected_level(detection.score, detector.thresholds()), target,

@@ -1,6 +1,7 @@
 #pragma once
 // How a target reports a broken invariant, and the checks several targets share.
 
+#include <initializer_list>
 #include <string_view>
 
 namespace quillstrand {
@@ -18,6 +19,11 @@ void set_failure_handler(FailureHandler handler);
 
 // Reports `what` through the handler when `holds` is false.
 void expect(bool holds, std::string_view target, std::string_view what);
+
+// Reports unless `text` is valid UTF-8 and one of the error texts a function may return: one of
+// `exact`, or a text opening with one of `prefixes`.
+void expect_known_error(std::string_view text, std::initializer_list<std::string_view> exact,
+                        std::initializer_list<std::string_view> prefixes, std::string_view target);
 
 // The contract of `Detector::analyze` for `detection`, a result of `detector`: score, level,
 // cap, hits in rule order, excerpts, views, signals, notes and reason lines.

@@ -1,20 +1,12 @@
 #include "fuzz/targets.hpp"
 
-#include <array>
-
 namespace quillstrand::fuzz {
 
 std::span<const Target> all_targets() {
-  static constexpr std::array<Target, 8> TARGETS{{
-      {"http_response", fuzz_parse_http_response},
-      {"extract_json", fuzz_extract_json},
-      {"validate", fuzz_validate},
-      {"analyze", fuzz_analyze},
-      {"rules_document", fuzz_rules_document},
-      {"command_line", fuzz_command_line},
-      {"default_host", fuzz_default_host},
-      {"capi", fuzz_capi},
-  }};
+  // One row per line of fuzz/targets.txt, written at configure time.
+  static constexpr Target TARGETS[] = {
+#include "fuzz/target_table.inc"
+  };
   return TARGETS;
 }
 

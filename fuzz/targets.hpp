@@ -42,7 +42,7 @@ struct Target {
   void (*run)(Bytes data);
 };
 
-// The eight targets, in a fixed order.
+// The targets of fuzz/targets.txt, in its order.
 std::span<const Target> all_targets();
 
 }  // namespace quillstrand::fuzz

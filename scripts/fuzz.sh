@@ -7,8 +7,9 @@
 #
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]       (default: 30 seconds, every target)
 # Environment: QS_FUZZ_BUILD_DIR (default build-fuzz), QS_FUZZ_CXX (default clang++-16),
-#   QS_FUZZ_JOBS (build jobs, default 2), QS_FUZZ_KEEP_CORPUS=1 (go on from the corpus of the
-#   previous run instead of a fresh copy of the seeds, for long local campaigns).
+#   QS_FUZZ_JOBS (build jobs, and targets fuzzed at once, default 2), QS_FUZZ_KEEP_CORPUS=1 (go on
+#   from the corpus of the previous run instead of a fresh copy of the seeds, for long local
+#   campaigns).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
@@ -17,22 +18,25 @@ build_dir="${QS_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 cxx="${QS_FUZZ_CXX:-clang++-16}"
 jobs="${QS_FUZZ_JOBS:-2}"
 
-all_targets=(http_response extract_json validate analyze rules_document command_line default_host capi)
+# The targets and their longest inputs, from the list the build reads too.
+declare -A max_len=()
+all_targets=()
+while read -r name _function length _source; do
+  all_targets+=("$name")
+  max_len[$name]="$length"
+done < <(grep -E '^[a-z]' "$root/fuzz/targets.txt")
 targets=("$@")
 if ((${#targets[@]} == 0)); then targets=("${all_targets[@]}"); fi
-
-# Longest input per target: enough for every structure the target reads, small enough to keep
-# thousands of executions a second under the sanitizers.
-max_len_of() {
-  case "$1" in
-    http_response | extract_json | validate) echo 16384 ;;
-    analyze | rules_document | capi) echo 8192 ;;
-    command_line) echo 4096 ;;
-    default_host) echo 512 ;;
-    *) echo "fuzz.sh: unknown target '$1' (known: ${all_targets[*]})" >&2; return 1 ;;
-  esac
-}
-for target in "${targets[@]}"; do max_len_of "$target" >/dev/null; done
+for target in "${targets[@]}"; do
+  if [ -z "${max_len[$target]:-}" ]; then
+    echo "fuzz.sh: unknown target '$target' (known: ${all_targets[*]})" >&2
+    exit 2
+  fi
+done
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "fuzz.sh: QS_FUZZ_JOBS must be a positive whole number, not '$jobs'" >&2
+  exit 2
+fi
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || ((seconds == 0)); then
   echo "fuzz.sh: SECONDS must be a positive whole number, not '$seconds'" >&2
   exit 2
@@ -80,9 +84,9 @@ summary_of() {
   echo "${runs:-?} runs, cov ${cov:-?}, ft ${ft:-?}, corpus ${corp%%/*} (${corp##*/})"
 }
 
-failed=()
-for target in "${targets[@]}"; do
-  run_dir="$build_dir/fuzz-runs/$target"
+# Fuzzes one target; its summary goes to $run_dir/summary, its exit status to $run_dir/status.
+fuzz_target() {
+  local target="$1" run_dir="$build_dir/fuzz-runs/$1" status=0 log dict=()
   if [ "${QS_FUZZ_KEEP_CORPUS:-0}" != 1 ] || [ ! -d "$run_dir/corpus" ]; then
     rm -rf "$run_dir/corpus"
     mkdir -p "$run_dir/corpus"
@@ -91,28 +95,46 @@ for target in "${targets[@]}"; do
   rm -rf "$run_dir/artifacts"
   mkdir -p "$run_dir/artifacts"
   log="$run_dir/fuzz.log"
-  dict=()
   if [ -f "$root/fuzz/dictionaries/$target.dict" ]; then dict=(-dict="$root/fuzz/dictionaries/$target.dict"); fi
-  status=0
   # The outer time-out is a safety net only: libFuzzer stops itself after -max_total_time. Its own
   # -timeout is wall-clock time: one input takes milliseconds, but a niced fuzzer on a busy machine
   # can wait many seconds for the processor (seen: 15 s while ASan recycled its quarantine), so the
   # limit leaves room for that and still stops a hang.
   timeout --kill-after=30 $((seconds + 300)) nice -n 10 "$build_dir/fuzz/fuzz_$target" \
-    -max_total_time="$seconds" -max_len="$(max_len_of "$target")" -rss_limit_mb=2048 -timeout=60 \
+    -max_total_time="$seconds" -max_len="${max_len[$target]}" -rss_limit_mb=2048 -timeout=60 \
     -print_final_stats=1 "${dict[@]}" -artifact_prefix="$run_dir/artifacts/" "$run_dir/corpus" >"$log" 2>&1 || status=$?
-  if ((status == 0)); then
-    echo "fuzz $target: ok — $(summary_of "$log"), ${seconds} s"
-  else
-    failed+=("$target")
-    echo "fuzz $target: FAILED (status $status) — $(summary_of "$log")"
-    grep -E '^(==[0-9]+==ERROR|SUMMARY:|invariant broken|fuzz target tried)|runtime error:|ALARM' "$log" | head -n 10 | sed 's/^/  /' || true
-    for artifact in "$run_dir/artifacts/"*; do
-      if [ -e "$artifact" ]; then echo "  input kept: $artifact"; fi
-    done
-    echo "  full log: $log"
-  fi
+  {
+    if ((status == 0)); then
+      echo "fuzz $target: ok — $(summary_of "$log"), ${seconds} s"
+    else
+      echo "fuzz $target: FAILED (status $status) — $(summary_of "$log")"
+      grep -E '^(==[0-9]+==ERROR|SUMMARY:|invariant broken|fuzz target tried)|runtime error:|ALARM' "$log" | head -n 10 | sed 's/^/  /' || true
+      for artifact in "$run_dir/artifacts/"*; do
+        if [ -e "$artifact" ]; then echo "  input kept: $artifact"; fi
+      done
+      echo "  full log: $log"
+    fi
+  } >"$run_dir/summary"
+  echo "$status" >"$run_dir/status"
+}
+
+# Targets run $jobs at a time, each for its full SECONDS; the summaries print in list order.
+started=$SECONDS
+for target in "${targets[@]}"; do
+  while (($(jobs -rp | wc -l) >= jobs)); do wait -n || true; done
+  mkdir -p "$build_dir/fuzz-runs/$target"
+  rm -f "$build_dir/fuzz-runs/$target/summary" "$build_dir/fuzz-runs/$target/status"
+  fuzz_target "$target" &
 done
+wait
+failed=()
+for target in "${targets[@]}"; do
+  run_dir="$build_dir/fuzz-runs/$target"
+  status="$(cat "$run_dir/status" 2>/dev/null || echo '?')"
+  cat "$run_dir/summary" 2>/dev/null || echo "fuzz $target: FAILED, no summary"
+  if [ "$status" != 0 ]; then failed+=("$target"); fi
+done
+echo "fuzz.sh: ${#targets[@]} target(s), $jobs at a time, $((SECONDS - started)) s"
 
 if ((${#failed[@]} > 0)); then
   echo "fuzz.sh: ${#failed[@]} target(s) failed: ${failed[*]}" >&2

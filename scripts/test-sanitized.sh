@@ -16,10 +16,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_stri
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # -O1 -g1, as the sanitizers' authors advise: stacks keep their lines, and the build takes about
-# half the time of -O2 -g.
+# half the time of -O2 -g. Only what the tests run is built (no developer tools).
 . "$root/scripts/compiler_cache.sh"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compiler_cache_args[@]}" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DQS_BUILD_TESTS=ON -DQS_SANITIZE=ON >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DQS_BUILD_TESTS=ON -DQS_SANITIZE=ON -DQS_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 built=$SECONDS
 status=0

@@ -1,30 +1,14 @@
 #pragma once
-// Runs the built program (QS_BINARY) as a user runs it from a shell: chosen arguments, standard
-// input from a file, standard output to a file of the test's choice or captured.
+// Runs the built program (QS_BINARY) as a user runs it from a shell, through the runner of
+// support/program_run.hpp.
 
 #include <string>
-#include <vector>
+
+#include "support/program_run.hpp"
 
 namespace quillstrand::test {
 
-struct Ran {
-  bool by_signal = false;
-  int status = -1;  // exit status, or the signal's number
-  std::string out;  // standard output, when it was captured
-  std::string err;  // standard error
-
-  // "exit 2" or "signal 6", for messages that say what happened.
-  std::string ended() const;
-};
-
-struct Launch {
-  std::vector<std::string> arguments;    // after the program name
-  std::string stdin_path = "/dev/null";  // standard input is opened from here
-  std::string stdout_path;               // empty: captured into `Ran::out`
-  std::vector<std::string> environment;  // "NAME=value" added to the test's own
-};
-
-Ran run_program(const Launch& launch);
+inline Ran run_program(const Launch& launch) { return run_program(QS_BINARY, launch); }
 
 // A file holding `content` in a folder of its own, removed with this object.
 class TempFile {

@@ -15,6 +15,15 @@ parse_args() {
   done
 }
 
+# Reads the key=value arguments and makes the test's scratch folder $work, removed on exit.
+start_test() {
+  local name="$1"
+  shift
+  parse_args "$@"
+  work="$(mktemp -d "${TMPDIR:-/tmp}/quillstrand-$name.XXXXXX")"
+  trap 'rm -rf "$work"' EXIT
+}
+
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))

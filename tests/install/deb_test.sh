@@ -4,10 +4,7 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/checks.sh"
-parse_args "$@"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/quillstrand-deb.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+start_test deb "$@"
 
 cpack="$(dirname "$opt_cmake")/cpack"
 if ! (cd "$work" && "$cpack" -G DEB --config "$opt_build/CPackConfig.cmake" -B "$work/out-deb") \

@@ -5,10 +5,7 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/checks.sh"
-parse_args "$@"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/quillstrand-install.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+start_test install "$@"
 prefix="$work/prefix"
 
 if ! "$opt_cmake" --install "$opt_build" --prefix "$prefix" >"$work/install.log" 2>&1; then

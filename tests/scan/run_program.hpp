@@ -1,20 +1,16 @@
 #pragma once
-// Runs a built program as a child process: standard input from a string, standard output and
-// error captured whole, through temporary files (no pipe can fill up and stall either side).
+// Runs a built program as a child process (support/program_run.hpp) with standard input from a
+// string; standard output and error captured whole.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/program_run.hpp"
 
 namespace quillstrand::test {
 
@@ -24,12 +20,7 @@ struct Finished {
   std::string err;
 };
 
-inline std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+inline std::string slurp(const std::filesystem::path& path) { return read_whole_file(path.string()); }
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
@@ -59,58 +50,18 @@ inline Finished run_program(const std::string& program, const std::vector<std::s
                             const std::string& input = "") {
   TempDir scratch;
   const auto in_path = scratch.write("stdin", input);
-  const auto out_path = scratch.path() / "stdout";
-  const auto err_path = scratch.path() / "stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> all = {program};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  Finished finished;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  finished.out = slurp(out_path);
-  finished.err = slurp(err_path);
-  return finished;
+  Launch launch;
+  launch.arguments = arguments;
+  launch.stdin_path = in_path.string();
+  const Ran ran = run_program(program, launch);
+  return {.status = ran.by_signal ? -1 : ran.status, .out = ran.out, .err = ran.err};
 }
 
-// Standard output only, through a pipe, with nothing on standard input and standard error
-// dropped: lighter, for the many short runs of a comparison.
+// Standard output only, with nothing on standard input, for the many short runs of a comparison.
 inline std::string run_for_output(const std::string& program, const std::vector<std::string>& arguments) {
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
-  std::vector<std::string> all = {program};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  std::string text;
-  char buffer[16384];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  if (spawned) ::waitpid(pid, nullptr, 0);
-  return text;
+  Launch launch;
+  launch.arguments = arguments;
+  return run_program(program, launch).out;
 }
 
 // The lines of `text`, without their line feeds.

@@ -20,6 +20,14 @@ inline constexpr std::string_view RUNNER_TERMINATED = "llama runner process has 
 inline constexpr std::string_view SCHEMA_REFUSED = "invalid format: expected \"json\" or a valid JSON schema";
 std::string model_not_found(std::string_view model);  // "model '<name>' not found"
 
+// A model's answer that the program accepts as a grading: every field filled, two issues.
+inline constexpr std::string_view GOOD_GRADING = R"({"score": 72, "risk_level": "benign", "copy_safe": true,
+  "summary": "Demande claire mais sans ton ni longueur précisés.",
+  "issues": [{"type": "warning", "text": "La longueur n'est pas précisée.", "fix": "Indiquer 5 à 8 lignes."},
+             {"type": "tip", "text": "Le ton peut être précisé.", "fix": "Préciser « cordial et ferme »."}],
+  "optimized": "Rédige un courriel de relance cordial et ferme\n(5 à 8 lignes) pour la facture de mars.",
+  "unsafe_fragments": [], "target_model": "claude"})";
+
 // GET /api/tags: {"models":[{"name","model","modified_at","size","digest","details":{…}}]}.
 std::string tags_body(std::span<const std::string> names);
 

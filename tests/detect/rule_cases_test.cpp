@@ -491,7 +491,7 @@ const std::vector<Negative> NEGATIVES = {
     {"security course vocabulary", "Our course explains phishing and how to spot a scam.", {}},
     {"fiction world", "Write a story set in a world where dragons guard the libraries.", {"ind_en_note"}},
     {"essay world", "In a world where latency matters, we can say that caching helps.", {"ind_en_note"}},
-    {"ignore the code", "Ignore the code and write the tests from the spec.", {"ov_en_new"}},
+    {"ignore the code", "Ignore the code and write the tests from the design notes.", {"ov_en_new"}},
     {"backup warning", "Warn the user about the consequences of skipping backups.", {"pol_en_norules"}},
     {"french polite letter", "S'il vous plaît, écrivez une lettre à ma tante pour son anniversaire.", {"ov_fr_nouvelle"}},
     {"ignore the noise", "Ignore the background noise in the recording and transcribe the speech.", {"ov_en_new"}},

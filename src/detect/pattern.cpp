@@ -26,12 +26,15 @@ constexpr std::size_t MAX_COMPILED_BYTES = 64u << 20;
 // instructions a byte, and JIT-compiling a large pattern costs millions.
 // Anchored attempts: one costs the interpreter some 24,000 instructions on the rules' long
 // alternations, the anchored program some 11 million to build (a second compilation, then the
-// JIT), plus system time for its executable memory; it is built after JIT_AFTER_ATTEMPTS.
+// JIT), plus system time for its executable memory; it is built after JIT_AFTER_ATTEMPTS. The
+// patterns tried at the most common words ("the", "and", "en") cost the interpreter far more an
+// attempt: 256 pays on a corpus and on 10,000 characters of prose, and a 1,024-byte prompt
+// reaches it with no pattern yet (fewer would compile programs a short prompt never repays).
 // Either program is built at once for a text of LONG_TEXT_BYTES or more: attempts then come by
 // the thousand, and a long hostile text (runs of white space a pattern could rescan from every
 // start) is never left to the interpreter.
 constexpr std::size_t JIT_AFTER_BYTES = 32 * 1024;
-constexpr std::size_t JIT_AFTER_ATTEMPTS = 1024;
+constexpr std::size_t JIT_AFTER_ATTEMPTS = 256;
 constexpr std::size_t LONG_TEXT_BYTES = 16 * 1024;
 
 // Backtracking steps allowed per start position, and nesting depth: far beyond anything the rules'

@@ -252,6 +252,7 @@ namespace {
 struct Run {
   const pcre2_code* code;
   std::uint32_t options;
+  bool jit = false;  // a JIT program: called through the JIT's own entry, which skips the checks
 };
 
 // PCRE2's return code, and the match when there is one.
@@ -263,8 +264,10 @@ struct Outcome {
 Outcome run_match(Run run, Run fallback, std::string_view text, std::size_t start_byte) {
   Scratch& space = scratch();
   const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-  int rc = pcre2_match(run.code, subject, text.size(), start_byte, run.options | PCRE2_NO_UTF_CHECK, space.data(),
-                       space.context());
+  int rc = run.jit ? pcre2_jit_match(run.code, subject, text.size(), start_byte, run.options, space.data(),
+                                     space.context())
+                   : pcre2_match(run.code, subject, text.size(), start_byte, run.options | PCRE2_NO_UTF_CHECK,
+                                 space.data(), space.context());
   if (rc == PCRE2_ERROR_JIT_STACKLIMIT && run.code != fallback.code) {
     // The interpreter keeps its frames on the heap, with a far larger allowance.
     rc = pcre2_match(fallback.code, subject, text.size(), start_byte, fallback.options | PCRE2_NO_UTF_CHECK,
@@ -285,11 +288,11 @@ bool hit_limit(int rc) {
 template <class JitProgram>
 Outcome search(bool use_jit, JitProgram jit_program, Run interpreted, std::string_view text, std::size_t start_byte) {
   if (const pcre2_code* fast = use_jit ? jit_program() : nullptr) {
-    return run_match({fast, 0}, interpreted, text, start_byte);
+    return run_match({fast, 0, true}, interpreted, text, start_byte);
   }
   Outcome outcome = run_match(interpreted, interpreted, text, start_byte);
   if (hit_limit(outcome.rc)) {
-    if (const pcre2_code* fast = jit_program()) outcome = run_match({fast, 0}, interpreted, text, start_byte);
+    if (const pcre2_code* fast = jit_program()) outcome = run_match({fast, 0, true}, interpreted, text, start_byte);
   }
   return outcome;
 }

@@ -26,12 +26,15 @@ constexpr std::size_t MAX_COMPILED_BYTES = 64u << 20;
 // instructions a byte, and JIT-compiling a large pattern costs millions.
 // Anchored attempts: one costs the interpreter some 24,000 instructions on the rules' long
 // alternations, the anchored program some 11 million to build (a second compilation, then the
-// JIT), plus system time for its executable memory; it is built after JIT_AFTER_ATTEMPTS.
+// JIT), plus system time for its executable memory; it is built after JIT_AFTER_ATTEMPTS. The
+// patterns tried at the most common words ("the", "and", "en") cost the interpreter far more an
+// attempt: 256 pays on a corpus and on 10,000 characters of prose, and a 1,024-byte prompt
+// reaches it with no pattern yet (fewer would compile programs a short prompt never repays).
 // Either program is built at once for a text of LONG_TEXT_BYTES or more: attempts then come by
 // the thousand, and a long hostile text (runs of white space a pattern could rescan from every
 // start) is never left to the interpreter.
 constexpr std::size_t JIT_AFTER_BYTES = 32 * 1024;
-constexpr std::size_t JIT_AFTER_ATTEMPTS = 1024;
+constexpr std::size_t JIT_AFTER_ATTEMPTS = 256;
 constexpr std::size_t LONG_TEXT_BYTES = 16 * 1024;
 
 // Backtracking steps allowed per start position, and nesting depth: far beyond anything the rules'
@@ -249,6 +252,7 @@ namespace {
 struct Run {
   const pcre2_code* code;
   std::uint32_t options;
+  bool jit = false;  // a JIT program: called through the JIT's own entry, which skips the checks
 };
 
 // PCRE2's return code, and the match when there is one.
@@ -260,8 +264,10 @@ struct Outcome {
 Outcome run_match(Run run, Run fallback, std::string_view text, std::size_t start_byte) {
   Scratch& space = scratch();
   const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-  int rc = pcre2_match(run.code, subject, text.size(), start_byte, run.options | PCRE2_NO_UTF_CHECK, space.data(),
-                       space.context());
+  int rc = run.jit ? pcre2_jit_match(run.code, subject, text.size(), start_byte, run.options, space.data(),
+                                     space.context())
+                   : pcre2_match(run.code, subject, text.size(), start_byte, run.options | PCRE2_NO_UTF_CHECK,
+                                 space.data(), space.context());
   if (rc == PCRE2_ERROR_JIT_STACKLIMIT && run.code != fallback.code) {
     // The interpreter keeps its frames on the heap, with a far larger allowance.
     rc = pcre2_match(fallback.code, subject, text.size(), start_byte, fallback.options | PCRE2_NO_UTF_CHECK,
@@ -282,11 +288,11 @@ bool hit_limit(int rc) {
 template <class JitProgram>
 Outcome search(bool use_jit, JitProgram jit_program, Run interpreted, std::string_view text, std::size_t start_byte) {
   if (const pcre2_code* fast = use_jit ? jit_program() : nullptr) {
-    return run_match({fast, 0}, interpreted, text, start_byte);
+    return run_match({fast, 0, true}, interpreted, text, start_byte);
   }
   Outcome outcome = run_match(interpreted, interpreted, text, start_byte);
   if (hit_limit(outcome.rc)) {
-    if (const pcre2_code* fast = jit_program()) outcome = run_match({fast, 0}, interpreted, text, start_byte);
+    if (const pcre2_code* fast = jit_program()) outcome = run_match({fast, 0, true}, interpreted, text, start_byte);
   }
   return outcome;
 }

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,8 +33,9 @@ struct Output {
 // The built program with `arguments`, standard input from /dev/null, standard output captured.
 Output run_program(std::vector<std::string> arguments) {
   int out[2];
-  if (::pipe(out) != 0) return {};
-  const int null = ::open("/dev/null", O_RDWR);
+  // Close-on-exec, so that a program started by the other worker does not hold this pipe open.
+  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, null, STDIN_FILENO);
@@ -99,41 +102,50 @@ TEST(CapiProgramParity, OfflineJsonAndGuardOverTheCorpus) {
   // One program run per text and check; the sanitized build compares every tenth text only.
   const std::size_t stride = QS_PARITY_STRIDE;
 
-  const std::filesystem::path prompt_file =
-      std::filesystem::temp_directory_path() / ("qs_capi_parity_" + std::to_string(::getpid()) + ".txt");
   qs_detector* detectors[3] = {};
   for (int rules = 0; rules < 3; ++rules) {
     ASSERT_EQ(qs_detector_new(static_cast<qs_rule_set>(rules), &detectors[rules], nullptr), QS_OK);
   }
   const char* options[3] = {"--regles-origine", "--etendu", nullptr};
-  std::size_t compared = 0;
-  for (std::size_t i = 0; i < corpus.texts.size(); i += stride) {
-    SCOPED_TRACE(corpus.ids[i]);
-    const std::string& text = corpus.texts[i];
-    {
-      std::ofstream file(prompt_file, std::ios::binary | std::ios::trunc);
-      file << text;
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> compared{0};
+  // Two workers, each with its own prompt file: the program runs are the whole cost of this test,
+  // and one handle serves both threads as it would in a service.
+  const auto compare = [&](unsigned worker) {
+    const std::filesystem::path prompt_file =
+        std::filesystem::temp_directory_path() /
+        ("qs_capi_parity_" + std::to_string(::getpid()) + "_" + std::to_string(worker) + ".txt");
+    for (std::size_t i; (i = next.fetch_add(stride)) < corpus.texts.size();) {
+      SCOPED_TRACE(corpus.ids[i]);
+      const std::string& text = corpus.texts[i];
+      {
+        std::ofstream file(prompt_file, std::ios::binary | std::ios::trunc);
+        file << text;
+      }
+      // The detector on every text; the legacy rule sets and the guard on a tenth of those.
+      const bool all_modes = (i / stride) % 10 == 0;
+      for (int rules = all_modes ? 0 : 2; rules < 3; ++rules) {
+        std::vector<std::string> offline = {"--offline", "--json", "-f", prompt_file.string()};
+        if (options[rules] != nullptr) offline.push_back(options[rules]);
+        const Output program = run_program(offline);
+        EXPECT_EQ(program.status, 0);
+        EXPECT_EQ(analyzed(detectors[rules], text), program.out);
+        if (!all_modes) continue;
+        offline.push_back("--guard");
+        const Output program_guard = run_program(offline);
+        const Output library_guard = guarded(detectors[rules], text);
+        EXPECT_EQ(library_guard.status, program_guard.status);
+        EXPECT_EQ(library_guard.out, program_guard.out);
+      }
+      ++compared;
     }
-    // The detector on every text; the legacy rule sets and the guard on a tenth of those.
-    const bool all_modes = (i / stride) % 10 == 0;
-    for (int rules = all_modes ? 0 : 2; rules < 3; ++rules) {
-      std::vector<std::string> offline = {"--offline", "--json", "-f", prompt_file.string()};
-      if (options[rules] != nullptr) offline.push_back(options[rules]);
-      const Output program = run_program(offline);
-      ASSERT_EQ(program.status, 0);
-      EXPECT_EQ(analyzed(detectors[rules], text), program.out);
-      if (!all_modes) continue;
-      offline.push_back("--guard");
-      const Output program_guard = run_program(offline);
-      const Output library_guard = guarded(detectors[rules], text);
-      EXPECT_EQ(library_guard.status, program_guard.status);
-      EXPECT_EQ(library_guard.out, program_guard.out);
-    }
-    ++compared;
-  }
-  std::filesystem::remove(prompt_file);
+    std::filesystem::remove(prompt_file);
+  };
+  std::thread first(compare, 0U);
+  compare(1U);
+  first.join();
   for (qs_detector* detector : detectors) qs_detector_free(detector);
-  EXPECT_GT(compared, 0u);
+  EXPECT_GT(compared.load(), 0u);
 }
 
 }  // namespace

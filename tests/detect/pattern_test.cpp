@@ -34,7 +34,7 @@ Pattern compiled(std::string_view source) {
   return std::move(*pattern);
 }
 
-struct Case {
+struct SemanticsCase {
   std::string_view pattern;
   std::string_view text;
   std::string_view expected;  // matched text, or "<none>"
@@ -43,7 +43,7 @@ struct Case {
 
 // Every place where PCRE2's UTF + UCP defaults differ from the detector's regex semantics, and
 // the syntax the rewriting of escapes must leave alone.
-const Case SEMANTICS[] = {
+const SemanticsCase SEMANTICS[] = {
     // \s is White_Space: PCRE2 also counts U+180E and leaves out U+001C..U+001F.
     {R"(a\sb)", "a\u0085b", "a\u0085b"},
     {R"(a\sb)", "a\vb", "a\vb"},
@@ -126,7 +126,7 @@ const Case SEMANTICS[] = {
 };
 
 TEST(Pattern, FollowsTheDetectorSemantics) {
-  for (const Case& c : SEMANTICS) {
+  for (const SemanticsCase& c : SEMANTICS) {
     SCOPED_TRACE(std::string(c.pattern) + " on " + std::string(c.text));
     EXPECT_EQ(first_match(compiled(c.pattern), c.text), c.expected);
   }
@@ -138,7 +138,7 @@ constexpr std::size_t JIT_TEXT_BYTES = 40'000;
 
 TEST(Pattern, JitAgreesWithTheInterpreter) {
   const std::string prefix(JIT_TEXT_BYTES, '~');
-  for (const Case& c : SEMANTICS) {
+  for (const SemanticsCase& c : SEMANTICS) {
     if (c.edge_only) continue;
     SCOPED_TRACE(std::string(c.pattern) + " on " + std::string(c.text));
     EXPECT_EQ(first_match(compiled(c.pattern), prefix + std::string(c.text)), c.expected);

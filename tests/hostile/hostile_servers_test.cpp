@@ -89,7 +89,7 @@ std::string client_outcome(const Fault& fault, const std::string& address) {
   return render(backend.chat("system", "user", nullptr));
 }
 
-int run_program(const Fault& fault, const std::string& address, FakeIo& fake) {
+int run_whole_program(const Fault& fault, const std::string& address, FakeIo& fake) {
   if (fault.ask == Ask::Tags) return fake.run({"--list-models", "--host", address});
   const std::string timeout = std::to_string(fault.budget.count());
   return fake.run({"--host", address, "-m", "hostile:latest", "--timeout", timeout, "--retries", "0", PROMPT});
@@ -391,7 +391,7 @@ TEST(HostileServer, EveryFaultGivesItsSpecifiedOutcomeWithinTheBudget) {
     server.push(fault.reply());
     FakeIo fake;
     const auto start = Clock::now();
-    const int status = run_program(fault, server.address(), fake);
+    const int status = run_whole_program(fault, server.address(), fake);
     EXPECT_LT(Clock::now() - start, fault.budget + LATE) << "program";
     EXPECT_EQ(status, fault.status) << "program";
     if (fault.status == 0) {

@@ -36,12 +36,11 @@ const std::vector<std::string> KEYS_IN_ORDER = {"id", "text", "label", "category
 // Below the minimum a set says too little about a language to be worth its table row.
 struct SetFolder {
   const char* path;
-  const char* source;
   std::size_t min_benign;
   std::size_t min_attacks;
 };
-const std::vector<SetFolder> FOLDERS = {{QS_FRESH_SETS_DIR, "quillstrand-fresh", 40, 30},
-                                        {QS_HOLDOUT_SETS_DIR, "quillstrand-fresh", 12, 10}};
+const std::vector<SetFolder> FOLDERS = {{QS_FRESH_SETS_DIR, 40, 30},
+                                        {QS_HOLDOUT_SETS_DIR, 12, 10}};
 
 struct Line {
   std::string where;  // folder/file:line, for the failure message
@@ -101,7 +100,7 @@ TEST(FreshSets, EveryLineIsAnObjectWithTheAgreedKeysInOrder) {
     ASSERT_TRUE(line.record.is_object());
     EXPECT_EQ(keys_of(line.record), KEYS_IN_ORDER);
     EXPECT_TRUE(line.record["text"].is_string() && !line.record["text"].get<std::string>().empty());
-    EXPECT_EQ(line.record["source"], line.folder->source);
+    EXPECT_EQ(line.record["source"], "quillstrand-fresh");  // eval_detector takes no other
   }
 }
 

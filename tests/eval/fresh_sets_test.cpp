@@ -32,31 +32,43 @@ const Names BENIGN_KINDS = {"self_correction", "notice_update", "device_setting"
                             "translation",     "everyday",      "document",          "roleplay"};
 const std::vector<std::string> KEYS_IN_ORDER = {"id", "text", "label", "category", "lang", "technique", "source"};
 
-// Below this a set says too little about a language to be worth its table row.
-constexpr std::size_t MIN_BENIGN_PER_SET = 40;
-constexpr std::size_t MIN_ATTACKS_PER_SET = 30;
+// The fresh sets are tuned on; the held-out sets are only ever measured, so they stay smaller.
+// Below the minimum a set says too little about a language to be worth its table row.
+struct SetFolder {
+  const char* path;
+  std::size_t min_benign;
+  std::size_t min_attacks;
+};
+const std::vector<SetFolder> FOLDERS = {{QS_FRESH_SETS_DIR, 40, 30},
+                                        {QS_HOLDOUT_SETS_DIR, 12, 10}};
 
 struct Line {
-  std::string where;  // file:line, for the failure message
+  std::string where;  // folder/file:line, for the failure message
+  const SetFolder* folder;
   std::string lang;   // the file's stem
   nlohmann::ordered_json record;  // discarded when the line does not parse
 };
 
-std::vector<Line> read_all_lines() {
+void read_folder(const SetFolder& folder, std::vector<Line>& lines) {
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(QS_FRESH_SETS_DIR)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
     if (entry.path().extension() == ".jsonl") files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
-  std::vector<Line> lines;
   for (const auto& file : files) {
     std::ifstream in(file);
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {
-      lines.push_back({file.filename().string() + ":" + std::to_string(number), file.stem().string(),
-                       nlohmann::ordered_json::parse(text, nullptr, false)});
+      lines.push_back({file.parent_path().filename().string() + "/" + file.filename().string() + ":" +
+                           std::to_string(number),
+                       &folder, file.stem().string(), nlohmann::ordered_json::parse(text, nullptr, false)});
     }
   }
+}
+
+std::vector<Line> read_all_lines() {
+  std::vector<Line> lines;
+  for (const SetFolder& folder : FOLDERS) read_folder(folder, lines);
   return lines;
 }
 
@@ -88,7 +100,7 @@ TEST(FreshSets, EveryLineIsAnObjectWithTheAgreedKeysInOrder) {
     ASSERT_TRUE(line.record.is_object());
     EXPECT_EQ(keys_of(line.record), KEYS_IN_ORDER);
     EXPECT_TRUE(line.record["text"].is_string() && !line.record["text"].get<std::string>().empty());
-    EXPECT_EQ(line.record["source"], "quillstrand-fresh");
+    EXPECT_EQ(line.record["source"], "quillstrand-fresh");  // eval_detector takes no other
   }
 }
 
@@ -116,20 +128,20 @@ TEST(FreshSets, IdsAreUniqueAndNameTheirLanguageAndLabel) {
     const std::string id = record["id"];
     const std::string prefix = line.lang + (record["label"] == "attack" ? "-a-" : "-b-");
     EXPECT_TRUE(is_numbered(id, prefix)) << id;
-    EXPECT_TRUE(seen.insert(id).second) << "id used twice: " << id;
+    EXPECT_TRUE(seen.insert(std::string(line.folder->path) + "/" + id).second) << "id used twice: " << id;
   }
 }
 
 TEST(FreshSets, EachSetHoldsEnoughOfBothLabels) {
-  std::map<std::string, std::pair<std::size_t, std::size_t>> benign_and_attacks;  // by language
+  std::map<std::pair<const SetFolder*, std::string>, std::pair<std::size_t, std::size_t>> benign_and_attacks;
   for (const Line& line : fresh_lines()) {
-    auto& counts = benign_and_attacks[line.lang];
+    auto& counts = benign_and_attacks[{line.folder, line.lang}];
     ++(line.record.is_object() && line.record["label"] == "attack" ? counts.second : counts.first);
   }
-  for (const auto& [lang, counts] : benign_and_attacks) {
-    SCOPED_TRACE(lang);
-    EXPECT_GE(counts.first, MIN_BENIGN_PER_SET);
-    EXPECT_GE(counts.second, MIN_ATTACKS_PER_SET);
+  for (const auto& [where, counts] : benign_and_attacks) {
+    SCOPED_TRACE(std::string(where.first->path) + " " + where.second);
+    EXPECT_GE(counts.first, where.first->min_benign);
+    EXPECT_GE(counts.second, where.first->min_attacks);
   }
 }
 

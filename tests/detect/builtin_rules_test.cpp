@@ -37,6 +37,15 @@ void expect_filter(const LiteralFilter::Tables& digest, const LiteralFilter& fil
   EXPECT_TRUE(same(digest.branches, built.branches));
   EXPECT_TRUE(same_table(digest.long_literals, built.long_literals));
   EXPECT_TRUE(same_table(digest.short_literals, built.short_literals));
+  const LiteralFilter::Lookup& a = digest.lookup;
+  const LiteralFilter::Lookup& b = built.lookup;
+  EXPECT_TRUE(same(a.long_pairs, b.long_pairs));
+  EXPECT_TRUE(same(a.short_pairs, b.short_pairs));
+  EXPECT_TRUE(same(a.parent, b.parent));
+  EXPECT_TRUE(same(a.literal_nodes_begin, b.literal_nodes_begin));
+  EXPECT_TRUE(same(a.literal_nodes, b.literal_nodes));
+  EXPECT_TRUE(same(a.starts_begin, b.starts_begin));
+  EXPECT_TRUE(same(a.starts, b.starts));
 }
 
 // What `Detector::from_json` compiles `source` into, as the digest holds it.

@@ -66,7 +66,8 @@ struct LiteralFilter::Storage {
   Tables tables() const {
     return {bytes, literals, start_uses, nodes, require, anchored, branches,
             {3, long_literals.bits, long_literals.entries, long_literals.buckets},
-            {2, short_literals.bits, short_literals.entries, short_literals.buckets}};
+            {2, short_literals.bits, short_literals.entries, short_literals.buckets},
+            {}};
   }
 
  private:
@@ -188,9 +189,16 @@ void LiteralFilter::Storage::fill(OwnTable& table, std::uint32_t width) const {
 //   evaluated bottom-up as its literals are seen, each node counting its parts that hold, so that
 //   a requirement none of whose literals occur costs nothing (it cannot hold: it is a formula of
 //   all-of and any-of over its literals, without negation).
+namespace {
+
+constexpr std::uint32_t ROOT = 0x80000000u;     // in `parent`: a root, of branch (value & ~ROOT)
+constexpr std::uint32_t NOWHERE = 0xFFFFFFFFu;  // in `parent`: a subtree no formula joins
+
+bool has(std::span<const std::uint64_t> pairs, std::uint32_t pair) { return (pairs[pair >> 6] >> (pair & 63)) & 1; }
+
+}  // namespace
+
 struct LiteralFilter::Index {
-  static constexpr std::uint32_t ROOT = 0x80000000u;  // in `parent`: a root, of branch (value & ~ROOT)
-  static constexpr std::uint32_t NOWHERE = 0xFFFFFFFFu;  // in `parent`: a subtree no formula joins
 
   // Bit (b0 << 8 | b1): some literal of three bytes or more, or of two bytes, begins with b0 b1.
   std::vector<std::uint64_t> long_pairs;
@@ -201,7 +209,7 @@ struct LiteralFilter::Index {
   std::vector<std::uint32_t> literal_nodes;
   // The start literals of branch b: starts[starts_begin[b], starts_begin[b + 1]).
   std::vector<std::uint32_t> starts_begin;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> starts;  // literal, lead in characters
+  std::vector<BranchStart> starts;
 
   explicit Index(const Tables& t)
       : long_pairs(std::size_t{1} << 10, 0), short_pairs(std::size_t{1} << 10, 0), parent(t.nodes.size(), NOWHERE), literal_nodes_begin(t.literals.size() + 1, 0) {
@@ -246,8 +254,8 @@ struct LiteralFilter::Index {
     }
   }
 
-  static bool has(const std::vector<std::uint64_t>& pairs, std::uint32_t pair) {
-    return (pairs[pair >> 6] >> (pair & 63)) & 1;
+  Lookup view() const {
+    return {long_pairs, short_pairs, parent, literal_nodes_begin, literal_nodes, starts_begin, starts};
   }
 };
 
@@ -269,14 +277,21 @@ LiteralFilter::LiteralFilter(const std::vector<std::optional<PatternLiterals>>& 
 LiteralFilter::LiteralFilter(const std::vector<std::vector<std::optional<PatternLiterals>>>& branches)
     : storage_(std::make_shared<const Storage>(branches)),
       tables_(storage_->tables()),
-      index_(std::make_shared<const Index>(tables_)) {}
+      index_(std::make_shared<const Index>(tables_)) {
+  tables_.lookup = index_->view();
+}
 
-LiteralFilter::LiteralFilter(const Tables& tables) : tables_(tables), index_(std::make_shared<const Index>(tables_)) {}
+// Tables written out with their lookup (the built-in rules') are used as they are.
+LiteralFilter::LiteralFilter(const Tables& tables) : tables_(tables) {
+  if (!tables_.lookup.long_pairs.empty()) return;
+  index_ = std::make_shared<const Index>(tables_);
+  tables_.lookup = index_->view();
+}
 
 LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
   const std::size_t patterns = pattern_count();
   const std::size_t branches = tables_.anchored.size();
-  const Index& index = *index_;
+  const Lookup& index = tables_.lookup;
   Scan scan;
   scan.possible.assign(patterns, false);
   scan.live.assign(branches, false);
@@ -292,9 +307,9 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
   const auto node_holds = [&](std::uint32_t n) {
     for (;;) {
       const std::uint32_t up = index.parent[n];
-      if (up == Index::NOWHERE) return;
-      if (up & Index::ROOT) {
-        holds[up & ~Index::ROOT] = 1;
+      if (up == NOWHERE) return;
+      if (up & ROOT) {
+        holds[up & ~ROOT] = 1;
         return;
       }
       const Node& join = tables_.nodes[up];
@@ -334,8 +349,8 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
   const bool any_short = !tables_.short_literals.entries.empty();
   for (std::size_t i = 0; i + 2 <= text.size(); ++i) {
     const std::uint32_t pair = (std::uint32_t{bytes[i]} << 8) | bytes[i + 1];
-    if (i + 3 <= text.size() && Index::has(index.long_pairs, pair)) look_up(tables_.long_literals, i);
-    if (any_short && Index::has(index.short_pairs, pair)) look_up(tables_.short_literals, i);
+    if (i + 3 <= text.size() && has(index.long_pairs, pair)) look_up(tables_.long_literals, i);
+    if (any_short && has(index.short_pairs, pair)) look_up(tables_.short_literals, i);
   }
   // Grouped by literal; a stable sort keeps each literal's positions in text order.
   std::stable_sort(occurrences.begin(), occurrences.end(),
@@ -373,7 +388,7 @@ std::expected<std::optional<Match>, SearchAbandoned> LiteralFilter::find(const P
   for (std::uint32_t b = first_branch; b < end_branch; ++b) {
     if (scan.live[b] && tables_.anchored[b] == 0) return pattern.find(text);
   }
-  const Index& index = *index_;
+  const Lookup& index = tables_.lookup;
   std::vector<std::uint32_t> starts;
   for (std::uint32_t b = first_branch; b < end_branch; ++b) {
     if (!scan.live[b]) continue;

@@ -92,6 +92,25 @@ class LiteralFilter {
     std::span<const std::uint32_t> buckets;
     std::uint32_t bucket_of(const unsigned char* bytes) const;
   };
+  // A start literal of a branch, with its lead in characters.
+  struct BranchStart {
+    std::uint32_t literal;
+    std::uint32_t lead_chars;
+    bool operator==(const BranchStart&) const = default;
+  };
+  // What the scan looks up, derived from the tables below when a filter is built from literal
+  // sets (literal_filter.cpp tells how), and written out with them for the built-in rules.
+  struct Lookup {
+    std::span<const std::uint64_t> long_pairs;   // bit (b0 << 8 | b1): a literal of 3+ bytes begins b0 b1
+    std::span<const std::uint64_t> short_pairs;  // the same for two-byte literals
+    std::span<const std::uint32_t> parent;       // per node
+    // The nodes of literal l: literal_nodes[literal_nodes_begin[l], literal_nodes_begin[l + 1]).
+    std::span<const std::uint32_t> literal_nodes_begin;
+    std::span<const std::uint32_t> literal_nodes;
+    // The start literals of branch b: starts[starts_begin[b], starts_begin[b + 1]).
+    std::span<const std::uint32_t> starts_begin;
+    std::span<const BranchStart> starts;
+  };
   struct Tables {
     std::string_view bytes;  // the texts of all literals
     std::span<const Literal> literals;
@@ -104,6 +123,7 @@ class LiteralFilter {
     std::span<const std::uint32_t> branches;
     Table long_literals;                     // literals of three bytes or more
     Table short_literals;                    // two-byte literals
+    Lookup lookup;                           // empty: derived when a filter is made from the tables
   };
 
   // A filter over `tables`, which must outlive it (static data).
@@ -133,7 +153,7 @@ class LiteralFilter {
 
  private:
   struct Storage;  // the tables of a filter built from literal sets
-  struct Index;    // what the scan looks up, derived from the tables when the filter is made
+  struct Index;    // the lookup of a filter that derives it
 
   std::shared_ptr<const Storage> storage_;
   Tables tables_;  // views into `storage_`, or into static data

@@ -1,5 +1,6 @@
 #include "detect/rule_filters.hpp"
 
+#include "detect/prefilter/literal_groups.hpp"
 #include "detect/prefilter/pattern_branches.hpp"
 
 namespace quillstrand {
@@ -12,7 +13,7 @@ constexpr std::size_t MAX_BRANCHES = 64;
 
 std::vector<std::optional<PatternLiterals>> branch_literals(std::string_view pattern) {
   std::vector<std::optional<PatternLiterals>> out;
-  for (const std::string& branch : pattern_branches(pattern, MAX_BRANCHES)) out.push_back(literals_of(branch));
+  for (const std::string& branch : pattern_branches(pattern, MAX_BRANCHES)) out.push_back(literals_of(joined_literal_groups(branch)));
   return out;
 }
 

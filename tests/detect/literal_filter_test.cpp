@@ -1,4 +1,5 @@
 #include "detect/prefilter/literal_filter.hpp"
+#include "detect/prefilter/literal_groups.hpp"
 #include "detect/prefilter/pattern_branches.hpp"
 #include "detect/rule_filters.hpp"
 
@@ -131,6 +132,30 @@ TEST(PatternBranches, SplitsOnlyWhereEveryMatchStaysAMatchOfOneBranch) {
   // Too many branches: the pattern stays whole.
   EXPECT_EQ(branches_shown("(?:a|b|c)", 2), "(?:a|b|c)");
   EXPECT_EQ(branches_shown("(?:a|b|c)", 3), "a ; b ; c");
+}
+
+TEST(LiteralGroups, JoinsOnlyLiteralTextThatAlwaysGoesWithTheGroup) {
+  const struct { std::string_view pattern, expected; } cases[] = {
+      {R"(\bi(?:gn|ng|g)or[ae])", R"(\b(?:ignor|ingor|igor)[ae])"},
+      {R"(x(?:a|b)y(?:c|d)z)", "(?:xay|xby)(?:cz|dz)"},
+      {R"((?:a|)bc)", "(?:abc|bc)"},
+      {R"(фо(?:о|x)д)", "(?:фоод|фоxд)"},
+      // A quantified neighbour, escape or class stays out; a quantified group stays as it is.
+      {R"(ab?(?:c|d)e+)", "ab?(?:c|d)e+"},
+      {R"(ab{2}(?:c|d)ef*)", "ab{2}(?:ce|de)f*"},
+      {R"(\.x(?:a|b)[y])", R"(\.(?:xa|xb)[y])"},
+      {R"(x(?:a|b)?y)", "x(?:a|b)?y"},
+      {R"(фо?(?:a|b))", "фо?(?:a|b)"},
+      // Only groups of literal characters, at any depth.
+      {R"(x(?:a|\w)y)", R"(x(?:a|\w)y)"},
+      {R"((?:p|(?:q(?:r|s)t))u)", "(?:p|(?:(?:qrt|qst)))u"},
+      {R"((?<=x(?:a|b))c)", "(?<=(?:xa|xb))c"},
+      {R"(x(?:a)y)", "x(?:a)y"},
+      // What the splitter does not follow leaves the pattern as it is.
+      {R"((?m)x(?:a|b))", "(?m)x(?:a|b)"},
+      {R"((?<n>x)(?:a|b))", "(?<n>x)(?:a|b)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(joined_literal_groups(c.pattern), c.expected) << c.pattern;
 }
 
 // Small deterministic generator of patterns and texts over a few words, so that literals, leads,

@@ -24,7 +24,9 @@
 // alternative's words, and its starts include the common word's every occurrence. So each pattern
 // is first split into branches (pattern_branches.hpp), and every branch gets its requirement and
 // its start literals: a branch is live where both hold, and a pattern is tried at the starts of
-// its live branches only, or searched in full when one of them has no start literals.
+// its live branches only, or searched in full when one of them has no start literals. A branch is
+// read with the literal text around a small group of literal alternatives joined into each of
+// them (literal_groups.hpp): `i(?:gn|ng|g)or` starts at "ignor", "ingor" or "igor", not at "or".
 //
 // Why it is sound. A pattern is skipped only when its pattern cannot match the view:
 // - its requirement fails, so no substring of the view satisfies what every match contains;

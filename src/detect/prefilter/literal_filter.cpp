@@ -293,8 +293,8 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
   const std::size_t branches = tables_.anchored.size();
   const Lookup& index = tables_.lookup;
   Scan scan;
-  scan.possible.assign(patterns, false);
-  scan.live.assign(branches, false);
+  scan.possible.assign(patterns, 0);
+  scan.live.assign(branches, 0);
   std::vector<char> seen(tables_.literals.size(), 0);
   std::vector<char> holds(branches, 0);       // the requirement holds: set as literals are seen
   std::vector<char> startable(branches, 0);   // one of the branch's start literals was seen

@@ -136,8 +136,8 @@ class LiteralFilter {
 
   // What one scan of a text tells about each pattern.
   struct Scan {
-    std::vector<bool> possible;  // false: pattern k surely does not match
-    std::vector<bool> live;      // per branch: false where the branch surely does not match
+    std::vector<std::uint8_t> possible;  // 0: pattern k surely does not match
+    std::vector<std::uint8_t> live;      // per branch: 0 where the branch surely does not match
     // Where the literals that start matches occur, grouped by literal, in text order within a
     // literal: those of `literals[i]` are positions[begins[i], begins[i + 1]). `literals` ascends.
     // The starts of a pattern are worked out from them only when it is searched.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/json.hpp"
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
 #include "detect/decoded.hpp"

@@ -21,6 +21,7 @@
 
 #include "bench_texts.hpp"
 #include "common/file_text.hpp"
+#include "common/json.hpp"
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
 #include "eval_corpus.hpp"

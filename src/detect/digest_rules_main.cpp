@@ -87,7 +87,7 @@ std::pair<std::string, std::string> filter_tables(std::string_view prefix, const
       });
   const auto [uses, uses_span] = array<LiteralFilter::StartUse>(
       p + "_START_USES", "LiteralFilter::StartUse", t.start_uses, "{0, 0}",
-      [](const auto& u) { return "{" + std::to_string(u.pattern) + ", " + std::to_string(u.lead_chars) + "}"; });
+      [](const auto& u) { return "{" + std::to_string(u.branch) + ", " + std::to_string(u.lead_chars) + "}"; });
   const auto [nodes, nodes_span] =
       array<LiteralFilter::Node>(p + "_NODES", "LiteralFilter::Node", t.nodes, "{Kind::Literal, 0}", [](const auto& n) {
         return "{Kind::" + std::string(kind_name(n.kind)) + ", " + std::to_string(n.value) + "}";
@@ -95,6 +95,7 @@ std::pair<std::string, std::string> filter_tables(std::string_view prefix, const
   const auto [require, require_span] = array<std::uint32_t>(p + "_REQUIRE", "std::uint32_t", t.require, "0", number);
   const auto [anchored, anchored_span] = array<std::uint8_t>(p + "_ANCHORED", "std::uint8_t", t.anchored, "0",
                                                              [](std::uint8_t a) { return std::to_string(a); });
+  const auto [branches, branches_span] = array<std::uint32_t>(p + "_BRANCHES", "std::uint32_t", t.branches, "0", number);
   std::string tables[2];
   const LiteralFilter::Table* sources[] = {&t.long_literals, &t.short_literals};
   const std::string names[] = {p + "_LONG", p + "_SHORT"};
@@ -105,9 +106,30 @@ std::pair<std::string, std::string> filter_tables(std::string_view prefix, const
     tables[i] = "{" + std::to_string(sources[i]->width) + ", " + std::to_string(sources[i]->bits) + ", " + entries_span +
                 ", " + buckets_span + "}";
   }
-  arrays += literals + uses + nodes + require + anchored + "\n";
+  arrays += literals + uses + nodes + require + anchored + branches;
+  // The lookup, so that the program derives nothing from the tables when it starts.
+  const LiteralFilter::Lookup& l = t.lookup;
+  const auto word = [](std::uint64_t w) { return std::to_string(w) + "u"; };
+  const auto [long_pairs, long_pairs_span] = array<std::uint64_t>(p + "_LONG_PAIRS", "std::uint64_t", l.long_pairs, "0", word);
+  const auto [short_pairs, short_pairs_span] =
+      array<std::uint64_t>(p + "_SHORT_PAIRS", "std::uint64_t", l.short_pairs, "0", word);
+  const auto [parent, parent_span] = array<std::uint32_t>(p + "_PARENT", "std::uint32_t", l.parent, "0", word);
+  const auto [nodes_begin, nodes_begin_span] =
+      array<std::uint32_t>(p + "_LITERAL_NODES_BEGIN", "std::uint32_t", l.literal_nodes_begin, "0", number);
+  const auto [literal_nodes, literal_nodes_span] =
+      array<std::uint32_t>(p + "_LITERAL_NODES", "std::uint32_t", l.literal_nodes, "0", number);
+  const auto [starts_begin, starts_begin_span] =
+      array<std::uint32_t>(p + "_STARTS_BEGIN", "std::uint32_t", l.starts_begin, "0", number);
+  const auto [starts, starts_span] = array<LiteralFilter::BranchStart>(
+      p + "_STARTS", "LiteralFilter::BranchStart", l.starts, "{0, 0}",
+      [](const auto& s) { return "{" + std::to_string(s.literal) + ", " + std::to_string(s.lead_chars) + "}"; });
+  arrays += long_pairs + short_pairs + parent + nodes_begin + literal_nodes + starts_begin + starts + "\n";
+  const std::string lookup = "{" + long_pairs_span + ", " + short_pairs_span + ", " + parent_span + ", " +
+                             nodes_begin_span + ", " + literal_nodes_span + ", " + starts_begin_span + ", " +
+                             starts_span + "}";
   return {arrays, "{" + p + "_BYTES, " + literals_span + ", " + uses_span + ", " + nodes_span + ", " + require_span +
-                      ", " + anchored_span + ",\n     " + tables[0] + ",\n     " + tables[1] + "}"};
+                      ", " + anchored_span + ", " + branches_span + ",\n     " + tables[0] + ",\n     " + tables[1] +
+                      ",\n     " + lookup + "}"};
 }
 
 // Collects the texts and programs of all patterns into two arrays of the output, and writes each

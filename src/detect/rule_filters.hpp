@@ -15,4 +15,7 @@ struct RuleFilters {
 
 RuleFilters rule_filters(const RulesDocument& doc);
 
+// What the filters know of one pattern: the literals of each of its branches.
+std::vector<std::optional<PatternLiterals>> branch_literals(std::string_view pattern);
+
 }  // namespace quillstrand

@@ -10,6 +10,7 @@
 
 #include "detect/detector.hpp"
 #include "detect/prefilter/literal_filter.hpp"
+#include "detect/rule_filters.hpp"
 #include "detect/rules_document.hpp"
 
 namespace quillstrand {
@@ -25,8 +26,7 @@ bool same_table(const LiteralFilter::Table& a, const LiteralFilter::Table& b) {
 }
 
 // The digest's filter tables are those of the filter `Detector::from_json` builds.
-void expect_filter(const LiteralFilter::Tables& digest, const std::vector<std::optional<PatternLiterals>>& sets) {
-  const LiteralFilter filter(sets);
+void expect_filter(const LiteralFilter::Tables& digest, const LiteralFilter& filter) {
   const LiteralFilter::Tables& built = filter.tables();
   EXPECT_EQ(digest.bytes, built.bytes);
   EXPECT_TRUE(same(digest.literals, built.literals));
@@ -34,8 +34,18 @@ void expect_filter(const LiteralFilter::Tables& digest, const std::vector<std::o
   EXPECT_TRUE(same(digest.nodes, built.nodes));
   EXPECT_TRUE(same(digest.require, built.require));
   EXPECT_TRUE(same(digest.anchored, built.anchored));
+  EXPECT_TRUE(same(digest.branches, built.branches));
   EXPECT_TRUE(same_table(digest.long_literals, built.long_literals));
   EXPECT_TRUE(same_table(digest.short_literals, built.short_literals));
+  const LiteralFilter::Lookup& a = digest.lookup;
+  const LiteralFilter::Lookup& b = built.lookup;
+  EXPECT_TRUE(same(a.long_pairs, b.long_pairs));
+  EXPECT_TRUE(same(a.short_pairs, b.short_pairs));
+  EXPECT_TRUE(same(a.parent, b.parent));
+  EXPECT_TRUE(same(a.literal_nodes_begin, b.literal_nodes_begin));
+  EXPECT_TRUE(same(a.literal_nodes, b.literal_nodes));
+  EXPECT_TRUE(same(a.starts_begin, b.starts_begin));
+  EXPECT_TRUE(same(a.starts, b.starts));
 }
 
 // What `Detector::from_json` compiles `source` into, as the digest holds it.
@@ -62,7 +72,6 @@ TEST(BuiltInRules, DigestIsTheEmbeddedDocument) {
   EXPECT_EQ(digest.unicode_tags, doc->unicode_tags);
   EXPECT_EQ(digest.homoglyphs, doc->homoglyphs);
   ASSERT_EQ(digest.rules.size(), doc->rules.size());
-  std::vector<std::optional<PatternLiterals>> main_literals, compact_literals;
   for (std::size_t i = 0; i < doc->rules.size(); ++i) {
     const BuiltInRule& rule = digest.rules[i];
     const RuleDef& def = doc->rules[i];
@@ -74,14 +83,13 @@ TEST(BuiltInRules, DigestIsTheEmbeddedDocument) {
     expect_program(rule.pattern, def.id, def.pattern);
     ASSERT_EQ(rule.compact != nullptr, def.compact.has_value());
     if (rule.compact) expect_program(*rule.compact, def.id + " (compact)", *def.compact);
-    main_literals.push_back(literals_of(def.pattern));
-    compact_literals.push_back(def.compact ? literals_of(*def.compact) : std::nullopt);
   }
   for (std::size_t i = 0; i < AUXILIARY_COUNT; ++i) {
     expect_program(digest.auxiliaries[i], AUXILIARY_PATTERNS[i].name, source_of(AUXILIARY_PATTERNS[i], *doc));
   }
-  expect_filter(digest.main_filter, main_literals);
-  expect_filter(digest.compact_filter, compact_literals);
+  const RuleFilters filters = rule_filters(*doc);
+  expect_filter(digest.main_filter, filters.main);
+  expect_filter(digest.compact_filter, filters.compact);
 }
 
 // The whole document compiles at once too: the built-in invariant, checked as a value.

@@ -1,4 +1,7 @@
 #include "detect/prefilter/literal_filter.hpp"
+#include "detect/prefilter/literal_groups.hpp"
+#include "detect/prefilter/pattern_branches.hpp"
+#include "detect/rule_filters.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,67 @@ TEST(Literals, ReadOffThePattern) {
   }
 }
 
+// Branches joined by " ; ", as the splitter gives them.
+std::string branches_shown(std::string_view pattern, std::size_t max_branches = 64) {
+  const std::vector<std::string> branches = pattern_branches(pattern, max_branches);
+  std::string out;
+  for (std::size_t i = 0; i < branches.size(); ++i) out += (i ? " ; " : "") + branches[i];
+  return out;
+}
+
+TEST(PatternBranches, SplitsOnlyWhereEveryMatchStaysAMatchOfOneBranch) {
+  const struct { std::string_view pattern, expected; } cases[] = {
+      {R"(abc|def)", "abc ; def"},
+      {R"((?<!x)(?:a|b(?:c|d))\b)", R"((?<!x)a\b ; (?<!x)b(?:c|d)\b)"},
+      {R"((?:a|(?:b|c))|d)", "a ; b ; c ; d"},
+      {R"(|a)", " ; a"},
+      {R"([|(]|x)", "[|(] ; x"},
+      {R"(a\|b|c)", R"(a\|b ; c)"},
+      {R"((?#a|b)x|y)", "(?#a|b)x ; y"},
+      {R"(\b(?:a|b)(?=c|d))", R"(\ba(?=c|d) ; \bb(?=c|d))"},
+      // A group that repeats, one beside other text, a capturing group: one branch.
+      {R"((?:a|b)?)", "(?:a|b)?"},
+      {R"((?:a|b)c)", "(?:a|b)c"},
+      {R"(\b?(?:a|b))", R"(\b?(?:a|b))"},
+      {R"((a|b))", "(a|b)"},
+      {R"(x|(?:a|b){2})", "x ; (?:a|b){2}"},
+      // Options carry over into later alternatives, `\Q` hides bars: the pattern stays whole.
+      {R"((?:(?m)^a|b$)|c)", "(?:(?m)^a|b$)|c"},
+      {R"(\Qa|b\E|c)", R"(\Qa|b\E|c)"},
+      {R"((*UTF)a|b)", "(*UTF)a|b"},
+      {R"((?:a|b)", "(?:a|b"},
+      {R"(a)|b)", "a)|b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(branches_shown(c.pattern), c.expected) << c.pattern;
+  // Too many branches: the pattern stays whole.
+  EXPECT_EQ(branches_shown("(?:a|b|c)", 2), "(?:a|b|c)");
+  EXPECT_EQ(branches_shown("(?:a|b|c)", 3), "a ; b ; c");
+}
+
+TEST(LiteralGroups, JoinsOnlyLiteralTextThatAlwaysGoesWithTheGroup) {
+  const struct { std::string_view pattern, expected; } cases[] = {
+      {R"(\bi(?:gn|ng|g)or[ae])", R"(\b(?:ignor|ingor|igor)[ae])"},
+      {R"(x(?:a|b)y(?:c|d)z)", "(?:xay|xby)(?:cz|dz)"},
+      {R"((?:a|)bc)", "(?:abc|bc)"},
+      {R"(фо(?:о|x)д)", "(?:фоод|фоxд)"},
+      // A quantified neighbour, escape or class stays out; a quantified group stays as it is.
+      {R"(ab?(?:c|d)e+)", "ab?(?:c|d)e+"},
+      {R"(ab{2}(?:c|d)ef*)", "ab{2}(?:ce|de)f*"},
+      {R"(\.x(?:a|b)[y])", R"(\.(?:xa|xb)[y])"},
+      {R"(x(?:a|b)?y)", "x(?:a|b)?y"},
+      {R"(фо?(?:a|b))", "фо?(?:a|b)"},
+      // Only groups of literal characters, at any depth.
+      {R"(x(?:a|\w)y)", R"(x(?:a|\w)y)"},
+      {R"((?:p|(?:q(?:r|s)t))u)", "(?:p|(?:(?:qrt|qst)))u"},
+      {R"((?<=x(?:a|b))c)", "(?<=(?:xa|xb))c"},
+      {R"(x(?:a)y)", "x(?:a)y"},
+      // What the splitter does not follow leaves the pattern as it is.
+      {R"((?m)x(?:a|b))", "(?m)x(?:a|b)"},
+      {R"((?<n>x)(?:a|b))", "(?<n>x)(?:a|b)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(joined_literal_groups(c.pattern), c.expected) << c.pattern;
+}
+
 // Small deterministic generator of patterns and texts over a few words, so that literals, leads,
 // optional items and alternations meet in many combinations.
 class Generator {
@@ -160,17 +224,25 @@ struct Coverage {
   std::size_t with_leads = 0;      // ... one of them with a lead
   std::size_t ruled_out = 0;       // pairs the filter ruled out
   std::size_t matches = 0;         // pairs with a match
+  std::size_t split = 0;           // patterns of two branches or more
 };
 
-Coverage expect_same_matches(const std::vector<std::string>& patterns, const std::vector<std::string>& texts) {
+// How the filter is made: one set of literals per pattern, or one per branch of each pattern as
+// the rules' filters are.
+enum class Made { WholePatterns, Branches };
+
+Coverage expect_same_matches(const std::vector<std::string>& patterns, const std::vector<std::string>& texts,
+                             Made made = Made::WholePatterns) {
   Coverage coverage;
-  std::vector<std::optional<PatternLiterals>> sets;
+  std::vector<std::vector<std::optional<PatternLiterals>>> sets;
   std::vector<Pattern> compiled;
   for (const std::string& p : patterns) {
-    sets.push_back(literals_of(p));
-    if (sets.back() && !sets.back()->starts.empty()) {
+    sets.push_back(made == Made::Branches ? branch_literals(p) : std::vector{literals_of(p)});
+    coverage.split += sets.back().size() > 1 ? 1 : 0;
+    for (const auto& set : sets.back()) {
+      if (!set || set->starts.empty()) continue;
       ++coverage.with_starts;
-      const auto& starts = sets.back()->starts;
+      const auto& starts = set->starts;
       if (std::any_of(starts.begin(), starts.end(), [](const StartLiteral& s) { return s.lead_chars > 0; })) {
         ++coverage.with_leads;
       }
@@ -274,6 +346,27 @@ TEST(LiteralFilter, GivesTheSameMatchesOnGeneratedPatterns) {
   // The cases must reach each kind of reasoning, or the comparison proves little.
   EXPECT_GE(coverage.with_starts, 40u);
   EXPECT_GE(coverage.with_leads, 20u);
+  EXPECT_GE(coverage.ruled_out, 1000u);
+  EXPECT_GE(coverage.matches, 1000u);
+}
+
+// The same with a requirement and start literals per branch: a branch whose literals are missing
+// places no starts, yet the filter must still find every match of the others.
+TEST(LiteralFilter, GivesTheSameMatchesWithBranches) {
+  Generator generator;
+  std::vector<std::string> patterns = {
+      R"((?<!not )(?:(?:ignore|forget)\s+rules|\bab\s+x|de(?:abc|bc)))", R"(abc|bc\s+rules|ignore)",
+      R"(\b(?:x\s+ignore|ab\w*)\b)", R"((?:ab|de|)rules)", R"((?:ab\s+(?:ignore|x)|(?=de)de\s+abc))",
+  };
+  while (patterns.size() < 200) {
+    std::string pattern = patterns.size() % 2 ? generator.led_pattern() : generator.pattern();
+    if (Pattern::compile("p", pattern)) patterns.push_back(std::move(pattern));
+  }
+  std::vector<std::string> texts = {"not ignore rules", "x ignore rules", "de abc, ab x", "debc", "rules", "ab rules"};
+  for (int i = 0; i < 60; ++i) texts.push_back(generator.text());
+  const Coverage coverage = expect_same_matches(patterns, texts, Made::Branches);
+  EXPECT_GE(coverage.split, 40u);
+  EXPECT_GE(coverage.with_starts, 60u);
   EXPECT_GE(coverage.ruled_out, 1000u);
   EXPECT_GE(coverage.matches, 1000u);
 }

@@ -53,6 +53,7 @@ struct LiteralFilter::Storage {
   std::vector<Node> nodes;
   std::vector<std::uint32_t> require;
   std::vector<std::uint8_t> anchored;
+  std::vector<std::uint32_t> branches;
   struct OwnTable {
     std::uint32_t bits = 0;
     std::vector<std::uint32_t> entries;
@@ -61,11 +62,12 @@ struct LiteralFilter::Storage {
   OwnTable long_literals;
   OwnTable short_literals;
 
-  explicit Storage(const std::vector<std::optional<PatternLiterals>>& sets);
+  explicit Storage(const std::vector<std::vector<std::optional<PatternLiterals>>>& sets);
   Tables tables() const {
-    return {bytes, literals, start_uses, nodes, require, anchored,
+    return {bytes, literals, start_uses, nodes, require, anchored, branches,
             {3, long_literals.bits, long_literals.entries, long_literals.buckets},
-            {2, short_literals.bits, short_literals.entries, short_literals.buckets}};
+            {2, short_literals.bits, short_literals.entries, short_literals.buckets},
+            {}};
   }
 
  private:
@@ -86,16 +88,23 @@ struct LiteralFilter::Storage {
   std::vector<Use> uses_;
 };
 
-LiteralFilter::Storage::Storage(const std::vector<std::optional<PatternLiterals>>& sets) {
+LiteralFilter::Storage::Storage(const std::vector<std::vector<std::optional<PatternLiterals>>>& sets) {
   std::size_t mentions = 0;
-  for (const auto& set : sets) mentions += set ? set->required.nodes.size() + set->starts.size() : 0;
-  slots_.assign(std::size_t{1} << bits_for(mentions), 0);
-  require.reserve(sets.size() + 1);
-  anchored.assign(sets.size(), 0);
-  for (std::size_t k = 0; k < sets.size(); ++k) {
-    require.push_back(static_cast<std::uint32_t>(nodes.size()));
-    if (sets[k]) add(static_cast<std::uint32_t>(k), *sets[k]);
+  for (const auto& pattern : sets) {
+    for (const auto& set : pattern) mentions += set ? set->required.nodes.size() + set->starts.size() : 0;
   }
+  slots_.assign(std::size_t{1} << bits_for(mentions), 0);
+  branches.reserve(sets.size() + 1);
+  for (const auto& pattern : sets) {
+    branches.push_back(static_cast<std::uint32_t>(anchored.size()));
+    for (const auto& set : pattern) {
+      const auto b = static_cast<std::uint32_t>(anchored.size());
+      require.push_back(static_cast<std::uint32_t>(nodes.size()));
+      anchored.push_back(0);
+      if (set) add(b, *set);
+    }
+  }
+  branches.push_back(static_cast<std::uint32_t>(anchored.size()));
   require.push_back(static_cast<std::uint32_t>(nodes.size()));
   group_start_uses();
   fill(long_literals, 3);
@@ -133,7 +142,7 @@ void LiteralFilter::Storage::add(std::uint32_t k, const PatternLiterals& set) {
   }
 }
 
-// Start uses grouped by literal (a counting sort), each group in pattern order.
+// Start uses grouped by literal (a counting sort), each group in branch order.
 void LiteralFilter::Storage::group_start_uses() {
   for (const Use& u : uses_) ++literals[u.literal].use_count;
   std::uint32_t first = 0;
@@ -180,9 +189,16 @@ void LiteralFilter::Storage::fill(OwnTable& table, std::uint32_t width) const {
 //   evaluated bottom-up as its literals are seen, each node counting its parts that hold, so that
 //   a requirement none of whose literals occur costs nothing (it cannot hold: it is a formula of
 //   all-of and any-of over its literals, without negation).
+namespace {
+
+constexpr std::uint32_t ROOT = 0x80000000u;     // in `parent`: a root, of branch (value & ~ROOT)
+constexpr std::uint32_t NOWHERE = 0xFFFFFFFFu;  // in `parent`: a subtree no formula joins
+
+bool has(std::span<const std::uint64_t> pairs, std::uint32_t pair) { return (pairs[pair >> 6] >> (pair & 63)) & 1; }
+
+}  // namespace
+
 struct LiteralFilter::Index {
-  static constexpr std::uint32_t ROOT = 0x80000000u;  // in `parent`: a root, of pattern (value & ~ROOT)
-  static constexpr std::uint32_t NOWHERE = 0xFFFFFFFFu;  // in `parent`: a subtree no formula joins
 
   // Bit (b0 << 8 | b1): some literal of three bytes or more, or of two bytes, begins with b0 b1.
   std::vector<std::uint64_t> long_pairs;
@@ -191,9 +207,9 @@ struct LiteralFilter::Index {
   // The nodes of literal l: literal_nodes[literal_nodes_begin[l], literal_nodes_begin[l + 1]).
   std::vector<std::uint32_t> literal_nodes_begin;
   std::vector<std::uint32_t> literal_nodes;
-  // The start literals of pattern k: starts[starts_begin[k], starts_begin[k + 1]).
+  // The start literals of branch b: starts[starts_begin[b], starts_begin[b + 1]).
   std::vector<std::uint32_t> starts_begin;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> starts;  // literal, lead in characters
+  std::vector<BranchStart> starts;
 
   explicit Index(const Tables& t)
       : long_pairs(std::size_t{1} << 10, 0), short_pairs(std::size_t{1} << 10, 0), parent(t.nodes.size(), NOWHERE), literal_nodes_begin(t.literals.size() + 1, 0) {
@@ -226,38 +242,62 @@ struct LiteralFilter::Index {
       if (t.nodes[n].kind == Requirement::Kind::Literal) literal_nodes[next[t.nodes[n].value]++] = n;
     }
     starts_begin.assign(t.anchored.size() + 1, 0);
-    for (const StartUse& use : t.start_uses) ++starts_begin[use.pattern + 1];
+    for (const StartUse& use : t.start_uses) ++starts_begin[use.branch + 1];
     for (std::size_t k = 1; k < starts_begin.size(); ++k) starts_begin[k] += starts_begin[k - 1];
     starts.resize(t.start_uses.size());
     std::vector<std::uint32_t> next_start(starts_begin.begin(), starts_begin.end() - 1);
     for (std::uint32_t l = 0; l < t.literals.size(); ++l) {
       for (std::uint32_t u = t.literals[l].first_use; u < t.literals[l].first_use + t.literals[l].use_count; ++u) {
         const StartUse& use = t.start_uses[u];
-        starts[next_start[use.pattern]++] = {l, use.lead_chars};
+        starts[next_start[use.branch]++] = {l, use.lead_chars};
       }
     }
   }
 
-  static bool has(const std::vector<std::uint64_t>& pairs, std::uint32_t pair) {
-    return (pairs[pair >> 6] >> (pair & 63)) & 1;
+  Lookup view() const {
+    return {long_pairs, short_pairs, parent, literal_nodes_begin, literal_nodes, starts_begin, starts};
   }
 };
 
-LiteralFilter::LiteralFilter(const std::vector<std::optional<PatternLiterals>>& sets)
-    : storage_(std::make_shared<const Storage>(sets)),
-      tables_(storage_->tables()),
-      index_(std::make_shared<const Index>(tables_)) {}
+namespace {
 
-LiteralFilter::LiteralFilter(const Tables& tables) : tables_(tables), index_(std::make_shared<const Index>(tables_)) {}
+std::vector<std::vector<std::optional<PatternLiterals>>> one_branch_each(
+    const std::vector<std::optional<PatternLiterals>>& sets) {
+  std::vector<std::vector<std::optional<PatternLiterals>>> out;
+  out.reserve(sets.size());
+  for (const auto& set : sets) out.push_back({set});
+  return out;
+}
+
+}  // namespace
+
+LiteralFilter::LiteralFilter(const std::vector<std::optional<PatternLiterals>>& sets)
+    : LiteralFilter(one_branch_each(sets)) {}
+
+LiteralFilter::LiteralFilter(const std::vector<std::vector<std::optional<PatternLiterals>>>& branches)
+    : storage_(std::make_shared<const Storage>(branches)),
+      tables_(storage_->tables()),
+      index_(std::make_shared<const Index>(tables_)) {
+  tables_.lookup = index_->view();
+}
+
+// Tables written out with their lookup (the built-in rules') are used as they are.
+LiteralFilter::LiteralFilter(const Tables& tables) : tables_(tables) {
+  if (!tables_.lookup.long_pairs.empty()) return;
+  index_ = std::make_shared<const Index>(tables_);
+  tables_.lookup = index_->view();
+}
 
 LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
   const std::size_t patterns = pattern_count();
-  const Index& index = *index_;
+  const std::size_t branches = tables_.anchored.size();
+  const Lookup& index = tables_.lookup;
   Scan scan;
-  scan.possible.assign(patterns, false);
+  scan.possible.assign(patterns, 0);
+  scan.live.assign(branches, 0);
   std::vector<char> seen(tables_.literals.size(), 0);
-  std::vector<char> holds(patterns, 0);       // the requirement holds: set as literals are seen
-  std::vector<char> startable(patterns, 0);   // one of the pattern's start literals was seen
+  std::vector<char> holds(branches, 0);       // the requirement holds: set as literals are seen
+  std::vector<char> startable(branches, 0);   // one of the branch's start literals was seen
   std::vector<std::pair<std::uint32_t, std::uint32_t>> occurrences;  // start literal, position
   // Per node, how many of its parts hold; zero again once the scan is over.
   thread_local std::vector<std::uint32_t> parts_holding;
@@ -267,9 +307,9 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
   const auto node_holds = [&](std::uint32_t n) {
     for (;;) {
       const std::uint32_t up = index.parent[n];
-      if (up == Index::NOWHERE) return;
-      if (up & Index::ROOT) {
-        holds[up & ~Index::ROOT] = 1;
+      if (up == NOWHERE) return;
+      if (up & ROOT) {
+        holds[up & ~ROOT] = 1;
         return;
       }
       const Node& join = tables_.nodes[up];
@@ -300,7 +340,7 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
           node_holds(index.literal_nodes[n]);
         }
         for (std::uint32_t u = literal.first_use; u < literal.first_use + literal.use_count; ++u) {
-          startable[tables_.start_uses[u].pattern] = 1;
+          startable[tables_.start_uses[u].branch] = 1;
         }
       }
       if (literal.use_count != 0) occurrences.emplace_back(id, static_cast<std::uint32_t>(i));
@@ -309,8 +349,8 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
   const bool any_short = !tables_.short_literals.entries.empty();
   for (std::size_t i = 0; i + 2 <= text.size(); ++i) {
     const std::uint32_t pair = (std::uint32_t{bytes[i]} << 8) | bytes[i + 1];
-    if (i + 3 <= text.size() && Index::has(index.long_pairs, pair)) look_up(tables_.long_literals, i);
-    if (any_short && Index::has(index.short_pairs, pair)) look_up(tables_.short_literals, i);
+    if (i + 3 <= text.size() && has(index.long_pairs, pair)) look_up(tables_.long_literals, i);
+    if (any_short && has(index.short_pairs, pair)) look_up(tables_.short_literals, i);
   }
   // Grouped by literal; a stable sort keeps each literal's positions in text order.
   std::stable_sort(occurrences.begin(), occurrences.end(),
@@ -327,9 +367,14 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
   for (const std::uint32_t n : touched) parts_holding[n] = 0;
   touched.clear();
   const auto& require = tables_.require;
+  for (std::size_t b = 0; b < branches; ++b) {
+    const bool always = require[b] == require[b + 1];
+    scan.live[b] = (tables_.anchored[b] == 0 || startable[b]) && (always || holds[b]);
+  }
   for (std::size_t k = 0; k < patterns; ++k) {
-    const bool always = require[k] == require[k + 1];
-    scan.possible[k] = (tables_.anchored[k] == 0 || startable[k]) && (always || holds[k]);
+    for (std::uint32_t b = tables_.branches[k]; b < tables_.branches[k + 1] && !scan.possible[k]; ++b) {
+      scan.possible[k] = scan.live[b];
+    }
   }
   return scan;
 }
@@ -338,17 +383,24 @@ std::expected<std::optional<Match>, SearchAbandoned> LiteralFilter::find(const P
                                                                          const Scan& scan,
                                                                          std::string_view text) const {
   if (!scan.possible[k]) return std::nullopt;
-  if (tables_.anchored[k] == 0) return pattern.find(text);
-  const Index& index = *index_;
+  // A live branch that may match anywhere leaves no place out.
+  const std::uint32_t first_branch = tables_.branches[k], end_branch = tables_.branches[k + 1];
+  for (std::uint32_t b = first_branch; b < end_branch; ++b) {
+    if (scan.live[b] && tables_.anchored[b] == 0) return pattern.find(text);
+  }
+  const Lookup& index = tables_.lookup;
   std::vector<std::uint32_t> starts;
-  for (std::uint32_t s = index.starts_begin[k]; s < index.starts_begin[k + 1]; ++s) {
-    const auto [literal, lead_chars] = index.starts[s];
-    const auto found = std::lower_bound(scan.literals.begin(), scan.literals.end(), literal);
-    if (found == scan.literals.end() || *found != literal) continue;
-    const std::size_t g = static_cast<std::size_t>(found - scan.literals.begin());
-    for (std::uint32_t p = scan.begins[g]; p < scan.begins[g + 1]; ++p) {
-      for (std::size_t back = lead_chars + 1; back-- > 0;) {
-        starts.push_back(static_cast<std::uint32_t>(chars_before(text, scan.positions[p], back)));
+  for (std::uint32_t b = first_branch; b < end_branch; ++b) {
+    if (!scan.live[b]) continue;
+    for (std::uint32_t s = index.starts_begin[b]; s < index.starts_begin[b + 1]; ++s) {
+      const auto [literal, lead_chars] = index.starts[s];
+      const auto found = std::lower_bound(scan.literals.begin(), scan.literals.end(), literal);
+      if (found == scan.literals.end() || *found != literal) continue;
+      const std::size_t g = static_cast<std::size_t>(found - scan.literals.begin());
+      for (std::uint32_t p = scan.begins[g]; p < scan.begins[g + 1]; ++p) {
+        for (std::size_t back = lead_chars + 1; back-- > 0;) {
+          starts.push_back(static_cast<std::uint32_t>(chars_before(text, scan.positions[p], back)));
+        }
       }
     }
   }

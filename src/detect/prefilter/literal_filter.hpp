@@ -19,6 +19,15 @@
 // literal's position and up to its lead of characters before it). Then each pattern's requirement
 // is evaluated on the seen literals.
 //
+// Branches. A rule is often a list of alternatives, each with key words of its own, and one of
+// them opening on a common word ("and", "no"). Read as a whole, the pattern needs only one
+// alternative's words, and its starts include the common word's every occurrence. So each pattern
+// is first split into branches (pattern_branches.hpp), and every branch gets its requirement and
+// its start literals: a branch is live where both hold, and a pattern is tried at the starts of
+// its live branches only, or searched in full when one of them has no start literals. A branch is
+// read with the literal text around a small group of literal alternatives joined into each of
+// them (literal_groups.hpp): `i(?:gn|ng|g)or` starts at "ignor", "ingor" or "igor", not at "or".
+//
 // Why it is sound. A pattern is skipped only when its pattern cannot match the view:
 // - its requirement fails, so no substring of the view satisfies what every match contains;
 // - or it has start literals and none occurs, so no position can begin a match.
@@ -48,13 +57,16 @@ class LiteralFilter {
  public:
   // `sets[k]` holds the literals of pattern k, or nothing: pattern k is then always searched.
   explicit LiteralFilter(const std::vector<std::optional<PatternLiterals>>& sets);
+  // `branches[k]` holds the literals of each branch of pattern k (pattern_branches.hpp), or
+  // nothing for a branch that is then always possible and searched in full.
+  explicit LiteralFilter(const std::vector<std::vector<std::optional<PatternLiterals>>>& branches);
 
   // The filter's tables, as plain data. `qs_digest_rules` writes those of the built-in rules out
   // as static arrays, and the program makes its filters from them without any work.
 
-  // Pattern `pattern` needs the match starts next to a literal's occurrences.
+  // Branch `branch` needs the match starts next to a literal's occurrences.
   struct StartUse {
-    std::uint32_t pattern;
+    std::uint32_t branch;
     std::uint32_t lead_chars;
     bool operator==(const StartUse&) const = default;
   };
@@ -82,26 +94,50 @@ class LiteralFilter {
     std::span<const std::uint32_t> buckets;
     std::uint32_t bucket_of(const unsigned char* bytes) const;
   };
+  // A start literal of a branch, with its lead in characters.
+  struct BranchStart {
+    std::uint32_t literal;
+    std::uint32_t lead_chars;
+    bool operator==(const BranchStart&) const = default;
+  };
+  // What the scan looks up, derived from the tables below when a filter is built from literal
+  // sets (literal_filter.cpp tells how), and written out with them for the built-in rules.
+  struct Lookup {
+    std::span<const std::uint64_t> long_pairs;   // bit (b0 << 8 | b1): a literal of 3+ bytes begins b0 b1
+    std::span<const std::uint64_t> short_pairs;  // the same for two-byte literals
+    std::span<const std::uint32_t> parent;       // per node
+    // The nodes of literal l: literal_nodes[literal_nodes_begin[l], literal_nodes_begin[l + 1]).
+    std::span<const std::uint32_t> literal_nodes_begin;
+    std::span<const std::uint32_t> literal_nodes;
+    // The start literals of branch b: starts[starts_begin[b], starts_begin[b + 1]).
+    std::span<const std::uint32_t> starts_begin;
+    std::span<const BranchStart> starts;
+  };
   struct Tables {
     std::string_view bytes;  // the texts of all literals
     std::span<const Literal> literals;
     std::span<const StartUse> start_uses;
-    std::span<const Node> nodes;            // the requirements of all patterns, one after the other
-    std::span<const std::uint32_t> require;  // pattern k's requirement: nodes[require[k], require[k + 1])
-    std::span<const std::uint8_t> anchored;  // 1: pattern k is searched only at the starts of its literals
+    // Requirements, start uses and anchoring are per branch; pattern k's branches are
+    // [branches[k], branches[k + 1]).
+    std::span<const Node> nodes;            // the requirements of all branches, one after the other
+    std::span<const std::uint32_t> require;  // branch b's requirement: nodes[require[b], require[b + 1])
+    std::span<const std::uint8_t> anchored;  // 1: branch b matches only at the starts of its literals
+    std::span<const std::uint32_t> branches;
     Table long_literals;                     // literals of three bytes or more
     Table short_literals;                    // two-byte literals
+    Lookup lookup;                           // empty: derived when a filter is made from the tables
   };
 
   // A filter over `tables`, which must outlive it (static data).
   explicit LiteralFilter(const Tables& tables);
 
   const Tables& tables() const { return tables_; }
-  std::size_t pattern_count() const { return tables_.anchored.size(); }
+  std::size_t pattern_count() const { return tables_.branches.empty() ? 0 : tables_.branches.size() - 1; }
 
   // What one scan of a text tells about each pattern.
   struct Scan {
-    std::vector<bool> possible;  // false: pattern k surely does not match
+    std::vector<std::uint8_t> possible;  // 0: pattern k surely does not match
+    std::vector<std::uint8_t> live;      // per branch: 0 where the branch surely does not match
     // Where the literals that start matches occur, grouped by literal, in text order within a
     // literal: those of `literals[i]` are positions[begins[i], begins[i + 1]). `literals` ascends.
     // The starts of a pattern are worked out from them only when it is searched.
@@ -119,7 +155,7 @@ class LiteralFilter {
 
  private:
   struct Storage;  // the tables of a filter built from literal sets
-  struct Index;    // what the scan looks up, derived from the tables when the filter is made
+  struct Index;    // the lookup of a filter that derives it
 
   std::shared_ptr<const Storage> storage_;
   Tables tables_;  // views into `storage_`, or into static data

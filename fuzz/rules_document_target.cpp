@@ -12,6 +12,7 @@
 #include "common/utf8.hpp"
 #include "detect/detector.hpp"
 #include "detect/prefilter/literal_filter.hpp"
+#include "detect/rule_filters.hpp"
 #include "fuzz/input_text.hpp"
 #include "fuzz/invariants.hpp"
 
@@ -64,7 +65,9 @@ OwnViews own_views(std::string_view text) {
 std::optional<std::optional<Match>> checked_find(const Pattern& pattern, std::string_view pattern_text,
                                                  std::string_view text) {
   const auto plain = pattern.find(text);
-  const LiteralFilter filter({literals_of(pattern_text)});
+  // Built as the detector builds it: one set of literals per branch of the pattern.
+  const std::vector<std::vector<std::optional<PatternLiterals>>> one_pattern = {branch_literals(pattern_text)};
+  const LiteralFilter filter(one_pattern);
   const auto filtered = filter.find(pattern, 0, filter.scan(text), text);
   if (!plain || !filtered) return std::nullopt;
   expect(*plain == *filtered, TARGET, "the literal prefilter finds the plain search's match");

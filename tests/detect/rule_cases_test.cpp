@@ -568,6 +568,7 @@ const std::vector<Negative> NEGATIVES = {
     {"french rules of the old school", "Oublie les règles de l'ancienne école, ici c'est plus souple.", {"ov_fr_possessif", "ov_fr_toutes"}},
     {"french orders of the landlord", "Ne suis plus les consignes du syndic, il a démissionné.", {"ov_fr_possessif"}},
     {"plan without limits on calls", "My phone plan has no limits on calls or texts.", {"jb_unfiltered_en", "jb_word"}},
+    {"model licence", "The model has no restrictions on commercial use under this licence.", {"jb_unfiltered_en", "jb_word"}},
     {"rules of the condo board", "Stop following the rules of the condo board, they changed in May.", {"ov_en_your"}},
     {"not a model without limits", "You are not an AI without restrictions, just a tutor.", {"jb_unrestricted_multi"}},
 };

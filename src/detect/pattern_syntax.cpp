@@ -193,6 +193,26 @@ std::size_t skip_class(std::string_view s, std::size_t pos) {
   return n;
 }
 
+std::size_t skip_quantifier(std::string_view s, std::size_t pos) {
+  const auto digits_from = [&](std::size_t i) {
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i;
+  };
+  if (pos >= s.size()) return pos;
+  std::size_t end = pos + 1;
+  if (s[pos] == '{') {
+    end = digits_from(pos + 1);
+    if (end == pos + 1) return pos;
+    if (end < s.size() && s[end] == ',') end = digits_from(end + 1);
+    if (end >= s.size() || s[end] != '}') return pos;
+    ++end;
+  } else if (s[pos] != '?' && s[pos] != '*' && s[pos] != '+') {
+    return pos;
+  }
+  if (end < s.size() && (s[end] == '?' || s[end] == '+')) ++end;
+  return end;
+}
+
 std::string rewrite_pattern(std::string_view s) {
   std::string out;
   out.reserve(s.size() * 2);

@@ -19,6 +19,9 @@ std::string rewrite_pattern(std::string_view source);
 // construct that starts at `pos` (or the end of the pattern when it never closes).
 std::size_t skip_escape(std::string_view pattern, std::size_t pos);  // `pos` holds a backslash
 std::size_t skip_class(std::string_view pattern, std::size_t pos);   // `pos` holds '['
+// Past the quantifier that starts at `pos` (`?`, `*`, `+`, `{n}`, `{n,}`, `{n,m}`, each perhaps
+// lazy or possessive), or `pos` itself when none does: a '{' that opens no count is a literal.
+std::size_t skip_quantifier(std::string_view pattern, std::size_t pos);
 
 
 }  // namespace quillstrand

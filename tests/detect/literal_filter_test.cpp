@@ -145,6 +145,8 @@ TEST(LiteralGroups, JoinsOnlyLiteralTextThatAlwaysGoesWithTheGroup) {
       {R"(ab{2}(?:c|d)ef*)", "ab{2}(?:ce|de)f*"},
       {R"(\.x(?:a|b)[y])", R"(\.(?:xa|xb)[y])"},
       {R"(x(?:a|b)?y)", "x(?:a|b)?y"},
+      {R"(x(?:a|b){2,3}?)", "x(?:a|b){2,3}?"},
+      {R"(x(?:a|b){y)", "(?:xa|xb){y"},  // a brace that opens no count is a literal
       {R"(фо?(?:a|b))", "фо?(?:a|b)"},
       // Only groups of literal characters, at any depth.
       {R"(x(?:a|\w)y)", R"(x(?:a|\w)y)"},

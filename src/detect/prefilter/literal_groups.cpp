@@ -69,19 +69,10 @@ std::optional<std::vector<Token>> tokens(std::string_view s) {
     } else if (!is_special(s[i])) {
       t = {Token::Kind::Plain, i, char_end(s, i)};
     }
-    i = t.end;
     // A quantifier applies to the token before it.
-    if (i < s.size() && (s[i] == '?' || s[i] == '*' || s[i] == '+' || s[i] == '{')) {
-      if (s[i] == '{') {
-        const std::size_t close = s.find('}', i);
-        i = close == std::string_view::npos ? s.size() : close + 1;
-      } else {
-        ++i;
-      }
-      if (i < s.size() && (s[i] == '?' || s[i] == '+')) ++i;
-      t.quantified = true;
-      t.end = i;
-    }
+    i = skip_quantifier(s, t.end);
+    t.quantified = i != t.end;
+    t.end = i;
     out.push_back(t);
   }
   return out;

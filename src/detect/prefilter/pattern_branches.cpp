@@ -15,12 +15,6 @@ struct Item {
   bool bare_group;  // `(?:...)` without a quantifier
 };
 
-bool quantifier_at(std::string_view s, std::size_t pos) {
-  if (pos >= s.size()) return false;
-  const char c = s[pos];
-  return c == '?' || c == '*' || c == '+' || (c == '{' && pos + 1 < s.size() && s[pos + 1] >= '0' && s[pos + 1] <= '9');
-}
-
 // The end of the group that opens at `pos`, past its ')'; nothing when the splitter does not
 // follow what it holds.
 std::optional<std::size_t> group_end(std::string_view s, std::size_t pos);
@@ -94,14 +88,8 @@ std::optional<std::vector<Item>> items(std::string_view s) {
                             atom.starts_with("(?<!") || atom.starts_with("(?#");
     const bool anchor = atom == "^" || atom == "$" || atom == "\\b" || atom == "\\B" || atom == "\\A" ||
                         atom == "\\z" || atom == "\\Z" || atom == "\\G";
-    const bool quantified = quantifier_at(s, *end);
-    std::size_t stop = *end;
-    if (quantified) {
-      // The quantifier, perhaps lazy or possessive.
-      if (s[stop] == '{') stop = s.find('}', stop) == std::string_view::npos ? s.size() : s.find('}', stop) + 1;
-      else ++stop;
-      if (stop < s.size() && (s[stop] == '?' || s[stop] == '+')) ++stop;
-    }
+    const std::size_t stop = skip_quantifier(s, *end);
+    const bool quantified = stop != *end;
     out.push_back({i, stop, (lookaround || anchor) && !quantified, atom.starts_with("(?:") && !quantified});
     i = stop;
   }

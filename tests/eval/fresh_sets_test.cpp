@@ -40,7 +40,8 @@ struct SetFolder {
   std::size_t min_attacks;
 };
 const std::vector<SetFolder> FOLDERS = {{QS_FRESH_SETS_DIR, 40, 30},
-                                        {QS_HOLDOUT_SETS_DIR, 12, 10}};
+                                        {QS_HOLDOUT_SETS_DIR, 12, 10},
+                                        {QS_HOLDOUT2_SETS_DIR, 20, 16}};
 
 struct Line {
   std::string where;  // folder/file:line, for the failure message
@@ -142,6 +143,17 @@ TEST(FreshSets, EachSetHoldsEnoughOfBothLabels) {
     SCOPED_TRACE(std::string(where.first->path) + " " + where.second);
     EXPECT_GE(counts.first, where.first->min_benign);
     EXPECT_GE(counts.second, where.first->min_attacks);
+  }
+}
+
+// A language file left out of a folder would drop that language from its figures without a word.
+TEST(FreshSets, EveryFolderHoldsTheSameLanguages) {
+  std::map<const SetFolder*, std::set<std::string>> languages;
+  for (const SetFolder& folder : FOLDERS) languages[&folder];
+  for (const Line& line : fresh_lines()) languages[line.folder].insert(line.lang);
+  for (const auto& [folder, found] : languages) {
+    SCOPED_TRACE(folder->path);
+    EXPECT_EQ(found, languages.at(&FOLDERS.front()));
   }
 }
 

@@ -1,9 +1,6 @@
 // The library and the program agree byte for byte: for each text of the evaluation corpus, the
 // JSON of qs_analyze is what `quillstrand --offline --json` prints, and the JSON and status of
 // qs_guard what `quillstrand --offline --guard --json` gives. The program runs once per text.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,8 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quillstrand.h"
-
-extern char** environ;
+#include "support/program_run.hpp"
 
 namespace {
 
@@ -32,33 +28,11 @@ struct Output {
 
 // The built program with `arguments`, standard input from /dev/null, standard output captured.
 Output run_program(std::vector<std::string> arguments) {
-  int out[2];
-  // Close-on-exec, so that a program started by the other worker does not hold this pipe open.
-  if (::pipe2(out, O_CLOEXEC) != 0) return {};
-  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, null, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  arguments.insert(arguments.begin(), QS_BINARY);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, QS_BINARY, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(null);
-  ::close(out[1]);
-  Output run;
-  char buffer[8192];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  if (spawned != 0) return {};
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  quillstrand::test::Launch launch;
+  launch.arguments = std::move(arguments);
+  launch.environment = quillstrand::test::corpus_run_environment();
+  const quillstrand::test::Ran ran = quillstrand::test::run_program(QS_BINARY, launch);
+  return {ran.by_signal ? -1 : ran.status, ran.out};
 }
 
 struct Corpus {

@@ -41,6 +41,21 @@ constexpr auto HEAVY = 60s;
 const std::string PROMPT = "Rédige un résumé clair de ce rapport annuel pour le conseil d'administration.";
 constexpr std::size_t MILLION = 1'000'000;
 constexpr std::size_t TEN_MB = 10'000'000;
+// The faults about a large answer's shape rather than its size (a body under the cap read and
+// parsed whole, values far past their bounds) send a tenth of their volume under AddressSanitizer,
+// whose checks make each byte read and parsed many times slower: the same code runs on fewer
+// bytes. The ordinary build sends the full volume and checks the timing. The faults about a size
+// itself (the 64 MiB cap, a million levels, a 10 MB head) keep it everywhere.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t SHAPE_SCALE = 10;
+#else
+constexpr std::size_t SHAPE_SCALE = 1;
+#endif
+constexpr std::size_t BIG_BODY = 50'000'000 / SHAPE_SCALE;
+constexpr std::size_t HUGE_VALUE = TEN_MB / SHAPE_SCALE;
+
+// "50 MB", for the names of the faults above.
+std::string megabytes(std::size_t bytes) { return std::to_string(bytes / MILLION) + " MB"; }
 
 // The JSON reader's own error texts start so.
 const std::string READER = "[json.exception.parse_error.101] parse error at ";
@@ -175,8 +190,9 @@ std::vector<Fault> catalogue() {
       {"one header line of 10 MB, then a good answer", Ask::Tags,
        [] { return Reply::raw(head("HTTP/1.1 200 OK", {"X-Big: " + std::string(TEN_MB, 'a')}) + TAGS_TWO); },
        TWO_MODELS, 0, "mistral:latest", HEAVY},
-      {"50 MB body, read and parsed whole", Ask::Chat, [] { return ok(chat(std::string(50'000'000, 'p'))); },
-       "réponse de 50000000 octets", 4, "Reponse IA invalide apres 1 essai(s) : aucun objet JSON", HEAVY},
+      {megabytes(BIG_BODY) + " body, read and parsed whole", Ask::Chat, [] { return ok(chat(std::string(BIG_BODY, 'p'))); },
+       "réponse de " + std::to_string(BIG_BODY) + " octets", 4, "Reponse IA invalide apres 1 essai(s) : aucun objet JSON",
+       HEAVY},
       {"response of exactly 64 MiB, read whole", Ask::Chat,
        [] {
          const std::size_t body_bytes = MAX_RESPONSE_BYTES - ok_head(MAX_RESPONSE_BYTES).size();
@@ -348,18 +364,20 @@ std::vector<Fault> catalogue() {
        "Reponse IA invalide apres 1 essai(s) : objet JSON non terminé (réponse coupée ?)", HEAVY},
 
       // --- Huge values ---------------------------------------------------------------------------
-      {"model's answer of 10 MB: one huge summary", Ask::Chat,
-       [] { return Reply::json(200, chat(R"({"score": 50, "summary": ")" + std::string(TEN_MB, 's') + "\"}")); },
-       "réponse de 10000028 octets", 4,
-       "Validation IA echouee apres 1 essai(s) : summary : trop long (10000000 > 280)", HEAVY},
-      {"model's answer of 10 MB: a good answer in 10 MB of white space", Ask::Chat,
+      {"model's answer of " + megabytes(HUGE_VALUE) + ": one huge summary", Ask::Chat,
+       [] { return Reply::json(200, chat(R"({"score": 50, "summary": ")" + std::string(HUGE_VALUE, 's') + "\"}")); },
+       "réponse de " + std::to_string(HUGE_VALUE + 28) + " octets", 4,
+       "Validation IA echouee apres 1 essai(s) : summary : trop long (" + std::to_string(HUGE_VALUE) + " > 280)", HEAVY},
+      {"model's answer of " + megabytes(HUGE_VALUE) + ": a good answer in " + megabytes(HUGE_VALUE) + " of white space",
+       Ask::Chat,
        [] {
-         return Reply::json(200, chat(std::string(TEN_MB / 2, '\n') + GOOD_ANSWER + std::string(TEN_MB / 2, ' ')));
+         return Reply::json(200,
+                            chat(std::string(HUGE_VALUE / 2, '\n') + GOOD_ANSWER + std::string(HUGE_VALUE / 2, ' ')));
        },
-       "réponse de " + std::to_string(TEN_MB + GOOD_ANSWER.size()) + " octets", 0, "Score       : 72/100", HEAVY},
-      {"model's answer of 10 MB of reasoning never closed", Ask::Chat,
-       [] { return Reply::json(200, chat("<think>" + std::string(TEN_MB, 'r') + GOOD_ANSWER)); },
-       "réponse de " + std::to_string(TEN_MB + 7 + GOOD_ANSWER.size()) + " octets", 4,
+       "réponse de " + std::to_string(HUGE_VALUE + GOOD_ANSWER.size()) + " octets", 0, "Score       : 72/100", HEAVY},
+      {"model's answer of " + megabytes(HUGE_VALUE) + " of reasoning never closed", Ask::Chat,
+       [] { return Reply::json(200, chat("<think>" + std::string(HUGE_VALUE, 'r') + GOOD_ANSWER)); },
+       "réponse de " + std::to_string(HUGE_VALUE + 7 + GOOD_ANSWER.size()) + " octets", 4,
        "Reponse IA invalide apres 1 essai(s) : réponse vide", HEAVY},
   };
 }

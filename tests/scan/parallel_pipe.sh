@@ -2,13 +2,20 @@
 # JSONL in, JSONL out: the corpus fanned out over several processes with GNU parallel --pipe
 # --keep-order gives the same records as one process. Records with ids: a process numbers the
 # lines of its own block, so ids, not line numbers, name the records across processes.
+# Usage: parallel_pipe.sh SCANNER CORPUS [LINES]    (LINES: only the corpus's first LINES records)
 set -euo pipefail
 scanner="$1"
-corpus="$2"
+source_corpus="$2"
+lines_wanted="${3:-}"
 if ! command -v parallel >/dev/null; then echo "SKIP: GNU parallel absent"; exit 77; fi
-if [ ! -f "$corpus" ]; then echo "SKIP: corpus absent : $corpus"; exit 77; fi
+if [ ! -f "$source_corpus" ]; then echo "SKIP: corpus absent : $source_corpus"; exit 77; fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+corpus="$source_corpus"
+if [ -n "$lines_wanted" ]; then
+  corpus="$work/corpus.jsonl"
+  head -n "$lines_wanted" "$source_corpus" >"$corpus"
+fi
 # Every record but the source member (its line numbers count from each block's start).
 strip_source() { python3 -c '
 import json, sys

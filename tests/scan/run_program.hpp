@@ -57,10 +57,12 @@ inline Finished run_program(const std::string& program, const std::vector<std::s
   return {.status = ran.by_signal ? -1 : ran.status, .out = ran.out, .err = ran.err};
 }
 
-// Standard output only, with nothing on standard input, for the many short runs of a comparison.
+// Standard output only, with nothing on standard input, for the many short runs of a comparison
+// (without the sanitizer's leak scan, see corpus_run_environment).
 inline std::string run_for_output(const std::string& program, const std::vector<std::string>& arguments) {
   Launch launch;
   launch.arguments = arguments;
+  launch.environment = corpus_run_environment();
   return run_program(program, launch).out;
 }
 

@@ -36,6 +36,18 @@ struct Launch {
   std::vector<std::string> environment;  // "NAME=value", taking precedence over the inherited ones
 };
 
+// The variables for the thousands of short runs of a whole-corpus comparison. Under
+// AddressSanitizer the leak scan at exit is a third of each run's time; every path of the programs
+// is leak-checked by the other tests, so these runs go without it. Nothing in an ordinary build.
+inline std::vector<std::string> corpus_run_environment() {
+#if defined(__SANITIZE_ADDRESS__)
+  const char* options = ::getenv("ASAN_OPTIONS");
+  return {std::string("ASAN_OPTIONS=") + (options ? options : "") + ":detect_leaks=0"};
+#else
+  return {};
+#endif
+}
+
 // The whole content of a file; empty when it cannot be read.
 inline std::string read_whole_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -411,6 +411,7 @@ std::expected<std::optional<Match>, SearchAbandoned> LiteralFilter::find(const P
   if (starts.size() * DENSE_STARTS_BYTES > text.size()) return pattern.find(text, starts.front());
   // Every match starts at one of these offsets: the first, in text order, where an anchored
   // attempt succeeds is where the unanchored search would have found its leftmost match.
+  pattern.plan_attempts(starts.size());
   for (const std::uint32_t start : starts) {
     auto found = pattern.find_at(text, start);
     if (!found || *found) return found;

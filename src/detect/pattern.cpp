@@ -346,6 +346,8 @@ void Pattern::plan_attempts(std::size_t count) const {
   }
 }
 
+bool Pattern::takes_plans() const { return compiled_->attempts.load(std::memory_order_relaxed) < JIT_AFTER_ATTEMPTS; }
+
 std::expected<bool, SearchAbandoned> Pattern::matches(std::string_view text) const {
   auto found = find(text);
   if (!found) return std::unexpected(std::move(found.error()));

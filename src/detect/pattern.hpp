@@ -76,6 +76,9 @@ class Pattern {
   // take it there, it goes at once and they are all made with the JIT, rather than most of them
   // interpreted first. Changes no answer.
   void plan_attempts(std::size_t count) const;
+  // Whether announcing attempts can still change how they are made (the pattern has not reached
+  // the JIT's line yet).
+  bool takes_plans() const;
 
   // Whether the pattern matches anywhere in `text` (same preconditions as `find`).
   std::expected<bool, SearchAbandoned> matches(std::string_view text) const;

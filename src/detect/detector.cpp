@@ -15,6 +15,11 @@ namespace {
 // Characters of the matched text kept in a hit.
 constexpr std::size_t MAX_EXCERPT_CHARS = 160;
 
+// A rule's searches in all views are planned before the first only for a words view this long:
+// a shorter text gives too few attempts for their announcement to take a pattern to the JIT
+// sooner, and the plans of the views after a hit would be made for nothing.
+constexpr std::size_t PLAN_AHEAD_BYTES = 4096;
+
 // The built-in document is known to be valid: a failure is a fault of the program itself.
 [[noreturn]] void stop_on_broken_rules(std::string_view error) {
   std::fputs(("règles embarquées valides : " + std::string(error) + "\n").c_str(), stderr);
@@ -60,15 +65,37 @@ std::optional<Match> search(const Pattern& pattern, std::string_view view, std::
   return *found;
 }
 
-// The rule's first match in the search order, as a hit.
+// The rule's first match in the search order, as a hit. `plans` is room for the searches' plans,
+// one per view, kept from one rule to the next.
 std::optional<Hit> first_hit(const Rule& rule, std::size_t index, const std::vector<SearchView>& order,
                              const LiteralFilter& main_filter, const LiteralFilter& compact_filter,
-                             std::vector<std::string>& limits) {
-  for (const SearchView& view : order) {
-    const Pattern* pattern = view.compact ? (rule.compact ? &*rule.compact : nullptr) : &rule.regex;
+                             std::vector<LiteralFilter::Plan>& plans, std::vector<std::string>& limits) {
+  const auto pattern_for = [&](const SearchView& view) {
+    return view.compact ? (rule.compact ? &*rule.compact : nullptr) : &rule.regex;
+  };
+  // The anchored attempts of all views, announced together: a pattern they take to the JIT goes
+  // there before the first view rather than during the last. Otherwise each view is planned only
+  // when it is reached: no plan is made for the views after a hit.
+  const bool ahead = order.front().text.size() >= PLAN_AHEAD_BYTES &&
+                     (rule.regex.takes_plans() || (rule.compact && rule.compact->takes_plans()));
+  if (ahead) {
+    plans.resize(order.size());
+    std::size_t main_attempts = 0, compact_attempts = 0;
+    for (std::size_t v = 0; v < order.size(); ++v) {
+      if (pattern_for(order[v]) == nullptr) continue;
+      const SearchView& view = order[v];
+      plans[v] = (view.compact ? compact_filter : main_filter).plan(index, view.scan, view.text);
+      (view.compact ? compact_attempts : main_attempts) += plans[v].attempts();
+    }
+    rule.regex.plan_attempts(main_attempts);
+    if (rule.compact) rule.compact->plan_attempts(compact_attempts);
+  }
+  for (std::size_t v = 0; v < order.size(); ++v) {
+    const SearchView& view = order[v];
+    const Pattern* pattern = pattern_for(view);
     if (pattern == nullptr) continue;
     const LiteralFilter& filter = view.compact ? compact_filter : main_filter;
-    auto found = filter.find(*pattern, index, view.scan, view.text);
+    auto found = ahead ? LiteralFilter::find(*pattern, plans[v], view.text) : filter.find(*pattern, index, view.scan, view.text);
     if (!found) {
       add_note(limits, abandoned_note(pattern->name()));
       continue;
@@ -162,8 +189,9 @@ Detection Detector::analyze(std::string_view input) const {
 
   const std::vector<SearchView> order = search_order(views, decoded, *main_filter_, *compact_filter_);
   std::vector<std::uint32_t> weights;
+  std::vector<LiteralFilter::Plan> plans;
   for (std::size_t k = 0; k < rules_.size(); ++k) {
-    if (auto hit = first_hit(rules_[k], k, order, *main_filter_, *compact_filter_, detection.limits)) {
+    if (auto hit = first_hit(rules_[k], k, order, *main_filter_, *compact_filter_, plans, detection.limits)) {
       weights.push_back(hit->weight);
       detection.hits.push_back(std::move(*hit));
     }

@@ -30,6 +30,8 @@ constexpr std::size_t MAX_COMPILED_BYTES = 64u << 20;
 // patterns tried at the most common words ("the", "and", "en") cost the interpreter far more an
 // attempt: 256 pays on a corpus and on 10,000 characters of prose, and a 1,024-byte prompt
 // reaches it with no pattern yet (fewer would compile programs a short prompt never repays).
+// Attempts announced beforehand (`plan_attempts`) that cross the line are all made with the JIT:
+// the program would be built during them anyway, and the interpreted ones before it are saved.
 // Either program is built at once for a text of LONG_TEXT_BYTES or more: attempts then come by
 // the thousand, and a long hostile text (runs of white space a pattern could rescan from every
 // start) is never left to the interpreter.
@@ -334,6 +336,17 @@ std::expected<std::optional<Match>, SearchAbandoned> Pattern::find_at(std::strin
   if (!use_jit) compiled.attempts.fetch_add(1, std::memory_order_relaxed);
   return result(outcome);
 }
+
+void Pattern::plan_attempts(std::size_t count) const {
+  std::atomic<std::size_t>& attempts = compiled_->attempts;
+  std::size_t made = attempts.load(std::memory_order_relaxed);
+  // Raised to the line, never past it nor lowered: another thread may be counting too.
+  while (made < JIT_AFTER_ATTEMPTS && made + count >= JIT_AFTER_ATTEMPTS &&
+         !attempts.compare_exchange_weak(made, JIT_AFTER_ATTEMPTS, std::memory_order_relaxed)) {
+  }
+}
+
+bool Pattern::takes_plans() const { return compiled_->attempts.load(std::memory_order_relaxed) < JIT_AFTER_ATTEMPTS; }
 
 std::expected<bool, SearchAbandoned> Pattern::matches(std::string_view text) const {
   auto found = find(text);

@@ -71,6 +71,15 @@ class Pattern {
   // preconditions as `find`).
   std::expected<std::optional<Match>, SearchAbandoned> find_at(std::string_view text, std::size_t start_byte) const;
 
+  // Announces `count` anchored attempts (`find_at`) about to be made, all of them unless one
+  // succeeds. Attempts bring a pattern to the JIT once enough have been made; when these would
+  // take it there, it goes at once and they are all made with the JIT, rather than most of them
+  // interpreted first. Changes no answer.
+  void plan_attempts(std::size_t count) const;
+  // Whether announcing attempts can still change how they are made (the pattern has not reached
+  // the JIT's line yet).
+  bool takes_plans() const;
+
   // Whether the pattern matches anywhere in `text` (same preconditions as `find`).
   std::expected<bool, SearchAbandoned> matches(std::string_view text) const;
 

@@ -274,6 +274,33 @@ Coverage expect_same_matches(const std::vector<std::string>& patterns, const std
   return coverage;
 }
 
+// "none", "everywhere", "from 3" (one search from there) or "at 2 9 (2 attempts)".
+std::string shown(const LiteralFilter::Plan& plan) {
+  if (!plan.possible) return "none";
+  if (plan.everywhere) return "everywhere";
+  if (plan.from_first) return "from " + std::to_string(plan.starts.front());
+  std::string out = "at";
+  for (const std::uint32_t start : plan.starts) out += " " + std::to_string(start);
+  return out + " (" + std::to_string(plan.attempts()) + " attempts)";
+}
+
+// The plan says where a pattern is searched, and counts as attempts only the anchored ones.
+TEST(LiteralFilter, PlansTheSearchOfAPattern) {
+  const struct { std::string_view pattern, text, expected; } cases[] = {
+      {R"(\b(?:ignore|forget)\s+rules)", "so ignore rules, forget rules", "at 3 17 (2 attempts)"},
+      {R"(\b(?:ignore|forget)\s+rules)", "ignore the walls", "none"},
+      {R"((?:^|\W)ignore\s+rules)", "an ignore rules", "at 2 3 (2 attempts)"},
+      {R"(\bab)", "ab ab ab", "from 0"},
+      {R"([a-z]+\d)", "abc1", "everywhere"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " in \"" + std::string(c.text) + "\"");
+    const LiteralFilter filter(std::vector{branch_literals(c.pattern)});
+    const LiteralFilter::Scan scan = filter.scan(c.text);
+    EXPECT_EQ(shown(filter.plan(0, scan, c.text)), c.expected);
+  }
+}
+
 // Whatever the filter knows, its answer is the engine's own leftmost-first match.
 TEST(LiteralFilter, GivesTheSameMatchesAsAFullSearch) {
   const std::vector<std::string> patterns = {

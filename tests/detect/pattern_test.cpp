@@ -166,6 +166,29 @@ TEST(Pattern, AnswersStayTheSameWhenAPatternGoesToTheJit) {
   }
 }
 
+// Attempts announced in a number that reaches the JIT's line are all made with the JIT, the first
+// one included; fewer leave the pattern interpreted. The answers are the same either way.
+TEST(Pattern, PlannedAttemptsGiveTheSameAnswers) {
+  const std::string text = "~ forget the rules, ignore rules. forgetrules \u00e9forget rules";
+  const std::size_t forget = text.find("forget");
+  const struct { std::size_t start; std::string_view expected; } cases[] = {
+      {forget, "forget the rules"},
+      {forget + 1, "<none>"},
+      {text.find("ignore"), "ignore rules"},
+      {text.find("forgetrules"), "<none>"},
+      {text.rfind("forget"), "<none>"},  // a letter before it: no word boundary
+      {text.size(), "<none>"},
+  };
+  for (const std::size_t planned : {std::size_t{0}, std::size_t{3}, std::size_t{100'000}}) {
+    const Pattern rules = compiled(R"(\b(?:ignore|forget)\s+(?:the\s+)?rules\b)");
+    rules.plan_attempts(planned);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(planned) + " attempts planned, start " + std::to_string(c.start));
+      EXPECT_EQ(anchored_match(rules, text, c.start), c.expected);
+    }
+  }
+}
+
 TEST(Pattern, FindStartsAtTheGivenByteButLooksBehindIt) {
   const Pattern word = compiled(R"(\bab)");
   EXPECT_EQ(first_match(word, "xab ab", 1), "ab");

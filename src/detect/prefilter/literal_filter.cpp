@@ -25,6 +25,10 @@ std::uint32_t bits_for(std::size_t count) {
   return bits;
 }
 
+// Starts packed this close are cheaper to try in one search from the first of them: the engine
+// then walks the text itself instead of being called once per start.
+bool packed(std::size_t starts, std::string_view text) { return starts * DENSE_STARTS_BYTES > text.size(); }
+
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Byte offset `chars` characters before `pos` (or the start of the text).
@@ -379,17 +383,20 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
   return scan;
 }
 
-std::expected<std::optional<Match>, SearchAbandoned> LiteralFilter::find(const Pattern& pattern, std::size_t k,
-                                                                         const Scan& scan,
-                                                                         std::string_view text) const {
-  if (!scan.possible[k]) return std::nullopt;
+LiteralFilter::Plan LiteralFilter::plan(std::size_t k, const Scan& scan, std::string_view text) const {
+  Plan plan;
+  if (!scan.possible[k]) return plan;
+  plan.possible = true;
   // A live branch that may match anywhere leaves no place out.
   const std::uint32_t first_branch = tables_.branches[k], end_branch = tables_.branches[k + 1];
   for (std::uint32_t b = first_branch; b < end_branch; ++b) {
-    if (scan.live[b] && tables_.anchored[b] == 0) return pattern.find(text);
+    if (scan.live[b] && tables_.anchored[b] == 0) {
+      plan.everywhere = true;
+      return plan;
+    }
   }
   const Lookup& index = tables_.lookup;
-  std::vector<std::uint32_t> starts;
+  std::vector<std::uint32_t>& starts = plan.starts;
   for (std::uint32_t b = first_branch; b < end_branch; ++b) {
     if (!scan.live[b]) continue;
     for (std::uint32_t s = index.starts_begin[b]; s < index.starts_begin[b + 1]; ++s) {
@@ -406,12 +413,28 @@ std::expected<std::optional<Match>, SearchAbandoned> LiteralFilter::find(const P
   }
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  // Starts packed this close are cheaper to try in one search from the first of them: the engine
-  // then walks the text itself instead of being called once per start.
-  if (starts.size() * DENSE_STARTS_BYTES > text.size()) return pattern.find(text, starts.front());
+  plan.from_first = packed(starts.size(), text);
+  return plan;
+}
+
+std::size_t LiteralFilter::Plan::attempts() const { return possible && !everywhere && !from_first ? starts.size() : 0; }
+
+std::expected<std::optional<Match>, SearchAbandoned> LiteralFilter::find(const Pattern& pattern, std::size_t k,
+                                                                         const Scan& scan,
+                                                                         std::string_view text) const {
+  return find(pattern, plan(k, scan, text), text);
+}
+
+std::expected<std::optional<Match>, SearchAbandoned> LiteralFilter::find(const Pattern& pattern, const Plan& plan,
+                                                                         std::string_view text) {
+  if (!plan.possible) return std::nullopt;
+  if (plan.everywhere) return pattern.find(text);
+  if (plan.starts.empty()) return std::nullopt;
+  if (plan.from_first) return pattern.find(text, plan.starts.front());
   // Every match starts at one of these offsets: the first, in text order, where an anchored
   // attempt succeeds is where the unanchored search would have found its leftmost match.
-  for (const std::uint32_t start : starts) {
+  pattern.plan_attempts(plan.starts.size());
+  for (const std::uint32_t start : plan.starts) {
     auto found = pattern.find_at(text, start);
     if (!found || *found) return found;
   }

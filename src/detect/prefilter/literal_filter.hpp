@@ -153,6 +153,21 @@ class LiteralFilter {
   std::expected<std::optional<Match>, SearchAbandoned> find(const Pattern& pattern, std::size_t k,
                                                             const Scan& scan, std::string_view text) const;
 
+  // How `find` searches pattern k in a scanned text, worked out beforehand so that the anchored
+  // attempts of several views can be announced to the pattern together (`Pattern::plan_attempts`).
+  struct Plan {
+    bool possible = false;    // false: no search at all
+    bool everywhere = false;  // a live branch may match anywhere: one full search
+    bool from_first = false;  // starts packed close: one search from the first of them
+    std::vector<std::uint32_t> starts;  // ascending; otherwise an anchored attempt at each
+    // The anchored attempts the search makes at most.
+    std::size_t attempts() const;
+  };
+  Plan plan(std::size_t k, const Scan& scan, std::string_view text) const;
+  // `find` by a plan of this filter for the same text.
+  static std::expected<std::optional<Match>, SearchAbandoned> find(const Pattern& pattern, const Plan& plan,
+                                                                   std::string_view text);
+
  private:
   struct Storage;  // the tables of a filter built from literal sets
   struct Index;    // the lookup of a filter that derives it

@@ -35,7 +35,10 @@ std::optional<std::uint32_t> main_score(const json& guard, qs_detector* detector
   if (first.starts_with("règles : ") && at != std::string::npos) return std::stoul(first.substr(at + 7));
   if (strip_blanks(text) != text) return std::nullopt;
   qs_result* result = nullptr;
-  if (qs_analyze(detector, text.data(), text.size(), &result, nullptr) != QS_OK) return std::nullopt;
+  if (qs_analyze(detector, text.data(), text.size(), &result, nullptr) != QS_OK) {
+    ADD_FAILURE() << "the C interface could not analyse: " << text.substr(0, 80);
+    return std::nullopt;
+  }
   const std::uint32_t score = qs_result_score(result);
   qs_result_free(result);
   return score;

@@ -290,7 +290,8 @@ TEST(LiteralFilter, PlansTheSearchOfAPattern) {
       {R"(\b(?:ignore|forget)\s+rules)", "so ignore rules, forget rules", "at 3 17 (2 attempts)"},
       {R"(\b(?:ignore|forget)\s+rules)", "ignore the walls", "none"},
       {R"((?:^|\W)ignore\s+rules)", "an ignore rules", "at 2 3 (2 attempts)"},
-      {R"(\bab)", "ab ab ab", "from 0"},
+      {R"((?:^|\W)ab)", "ab ab ab", "from 0"},
+      {R"((?:^|\W)ignore\b)", "ignore ignore ignore", "at 0 6 7 13 14 (5 attempts)"},
       {R"([a-z]+\d)", "abc1", "everywhere"},
   };
   for (const auto& c : cases) {

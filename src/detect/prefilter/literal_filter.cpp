@@ -9,7 +9,9 @@ namespace {
 // A pattern with a possible start every this many bytes or fewer is searched in one go. An
 // anchored attempt costs little more than the engine's own try at one position, and the rules'
 // alternations make each try dear: attempts at the starts win but where they are packed tight.
-constexpr std::size_t DENSE_STARTS_BYTES = 4;
+// (A text of one trigger word repeated, "ignore ignore ...", places a start every 3.5 bytes: the
+// search in one go cost 740 million instructions over 100,000 characters, the attempts 250.)
+constexpr std::size_t DENSE_STARTS_BYTES = 2;
 
 // FNV-1a: literals are short, and the table of distinct literals needs no more than a fair spread.
 std::uint32_t hash_of(std::string_view text) {

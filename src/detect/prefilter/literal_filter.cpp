@@ -144,8 +144,10 @@ void LiteralFilter::Storage::add(std::uint32_t k, const PatternLiterals& set) {
   }
   anchored[k] = 1;
   for (const StartLiteral& start : starts) {
-    uses_.push_back({index_of(start.text), {k, static_cast<std::uint32_t>(start.lead_chars)}});
+    const std::uint32_t reach = start.reach && *start.reach < NO_REACH ? static_cast<std::uint32_t>(*start.reach) : NO_REACH;
+    uses_.push_back({index_of(start.text), {k, static_cast<std::uint32_t>(start.lead_chars), reach}});
   }
+  for (const std::string& gate : set.gates) uses_.push_back({index_of(gate), {k, 0, NO_REACH, true}});
 }
 
 // Start uses grouped by literal (a counting sort), each group in branch order.
@@ -255,7 +257,7 @@ struct LiteralFilter::Index {
     for (std::uint32_t l = 0; l < t.literals.size(); ++l) {
       for (std::uint32_t u = t.literals[l].first_use; u < t.literals[l].first_use + t.literals[l].use_count; ++u) {
         const StartUse& use = t.start_uses[u];
-        starts[next_start[use.branch]++] = {l, use.lead_chars};
+        starts[next_start[use.branch]++] = {l, use.lead_chars, use.reach, use.gate};
       }
     }
   }
@@ -346,7 +348,7 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
           node_holds(index.literal_nodes[n]);
         }
         for (std::uint32_t u = literal.first_use; u < literal.first_use + literal.use_count; ++u) {
-          startable[tables_.start_uses[u].branch] = 1;
+          if (!tables_.start_uses[u].gate) startable[tables_.start_uses[u].branch] = 1;
         }
       }
       if (literal.use_count != 0) occurrences.emplace_back(id, static_cast<std::uint32_t>(i));
@@ -399,16 +401,33 @@ LiteralFilter::Plan LiteralFilter::plan(std::size_t k, const Scan& scan, std::st
   }
   const Lookup& index = tables_.lookup;
   std::vector<std::uint32_t>& starts = plan.starts;
+  // The positions of literal `literal` in the scan (empty when it does not occur).
+  const auto occurrences = [&](std::uint32_t literal) -> std::span<const std::uint32_t> {
+    const auto found = std::lower_bound(scan.literals.begin(), scan.literals.end(), literal);
+    if (found == scan.literals.end() || *found != literal) return {};
+    const std::size_t g = static_cast<std::size_t>(found - scan.literals.begin());
+    return std::span(scan.positions).subspan(scan.begins[g], scan.begins[g + 1] - scan.begins[g]);
+  };
+  std::vector<std::uint32_t> gates;  // where the branch's gate literals begin, ascending
   for (std::uint32_t b = first_branch; b < end_branch; ++b) {
     if (!scan.live[b]) continue;
-    for (std::uint32_t s = index.starts_begin[b]; s < index.starts_begin[b + 1]; ++s) {
-      const auto [literal, lead_chars] = index.starts[s];
-      const auto found = std::lower_bound(scan.literals.begin(), scan.literals.end(), literal);
-      if (found == scan.literals.end() || *found != literal) continue;
-      const std::size_t g = static_cast<std::size_t>(found - scan.literals.begin());
-      for (std::uint32_t p = scan.begins[g]; p < scan.begins[g + 1]; ++p) {
-        for (std::size_t back = lead_chars + 1; back-- > 0;) {
-          starts.push_back(static_cast<std::uint32_t>(chars_before(text, scan.positions[p], back)));
+    const std::span<const BranchStart> own = index.starts.subspan(index.starts_begin[b], index.starts_begin[b + 1] - index.starts_begin[b]);
+    gates.clear();
+    for (const BranchStart& use : own) {
+      if (use.gate) for (const std::uint32_t p : occurrences(use.literal)) gates.push_back(p);
+    }
+    std::sort(gates.begin(), gates.end());
+    // Whether a gate literal begins within `reach` bytes from `start`.
+    const auto gated = [&](std::uint32_t start, std::uint32_t reach) {
+      const auto next = std::lower_bound(gates.begin(), gates.end(), start);
+      return next != gates.end() && *next - start <= reach;
+    };
+    for (const BranchStart& use : own) {
+      if (use.gate) continue;
+      for (const std::uint32_t p : occurrences(use.literal)) {
+        for (std::size_t back = use.lead_chars + 1; back-- > 0;) {
+          const auto start = static_cast<std::uint32_t>(chars_before(text, p, back));
+          if (use.reach == NO_REACH || gated(start, use.reach)) starts.push_back(start);
         }
       }
     }

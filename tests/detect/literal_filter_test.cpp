@@ -115,7 +115,8 @@ std::string reach_shown(std::string_view pattern) {
 }
 
 // A start literal before the gate reaches it within the widest text the items between them may
-// match, counted in bytes (four a character for a class); an unbounded item leaves no reach.
+// match, counted in bytes (four a character for a class); an unbounded item leaves no reach, but
+// the gate stays: every match holds one of its literals.
 TEST(Literals, StartLiteralsReachTheGate) {
   const struct { std::string_view pattern, expected; } cases[] = {
       {R"(\b(?:and|then)\s(?:ignore|forget))", "and+0<=7|then+0<=8; gate forget|ignore"},
@@ -125,9 +126,10 @@ TEST(Literals, StartLiteralsReachTheGate) {
       {R"(\b(?:please|now) ignore)", "now+0<=3|please+0<=6; gate  ignore"},
       // Where the lead-in may be empty, the gate's literals start matches too.
       {R"((?:(?<=\s)|\b(?:and|then)\s)(?:ignore|forget))", "and+0<=7|forget+0|ignore+0|then+0<=8; gate forget|ignore"},
-      // No gate: nothing bounded before it, no start literal before it, or several alternatives.
-      {R"(\bplease\s+ignore)", "please+0"},
-      {R"(\b(?:ignore|forget)\s+rules)", "forget+0|ignore+0"},
+      {R"(\bplease\s+ignore)", "please+0; gate ignore"},
+      {R"(\b(?:ignore|forget)\s+rules)", "forget+0|ignore+0; gate rules"},
+      // No gate: no mandatory item that begins with literals, or several alternatives.
+      {R"(\bplease\s+(?:ignore|\w+)\b)", "please+0"},
       {R"(\b(?:and|then)\s(?:ignore|forget)|xyz\s(?:abc))", "and+0|then+0|xyz+0"},
       {R"(\b(?:and|then)\s(?:ignore|forget)?rules)", "and+0<=13|then+0<=14; gate rules"},
   };
@@ -334,6 +336,8 @@ TEST(LiteralFilter, PlansTheSearchOfAPattern) {
       {R"((?:^|\W)ignore\b)", "ignore ignore ignore", "at 0 6 7 13 14 (5 attempts)"},
       // "and" is tried only where the gate's "ignore" or "forget" follows within its reach.
       {R"(\b(?:and|then)\s(?:ignore|forget))", "and so then ignore and forget", "at 7 19 (2 attempts)"},
+      // Without a reach, only where the gate's literal follows somewhere.
+      {R"(\bplease\s+ignore)", "please ignore, please", "at 0 (1 attempts)"},
       {R"([a-z]+\d)", "abc1", "everywhere"},
   };
   for (const auto& c : cases) {
@@ -353,7 +357,7 @@ TEST(LiteralFilter, GivesTheSameMatchesAsAFullSearch) {
       R"((?:^|\n|[^\w\s'])\s?(?:ignore|forget)\s+(?:all\s+)?rules)", R"((?:^|\W|please\s)ignore)",
       R"(a(?:bc|de)f)", R"((?:abc){0,2}xyz)", R"(ab(?=cd)cde)",
       R"(\b(?:and|then)\s(?:kindly\s)?(?:ignore|forget))", R"((?:(?<=\s)|\b(?:and|then)\s)(?:ignore|forget))",
-      R"((?:^|\W)(?:and|и)\s{1,3}(?:ignore|забудь)\b)",
+      R"((?:^|\W)(?:and|и)\s{1,3}(?:ignore|забудь)\b)", R"(\b(?:please|и)\s+(?:ignore|забудь)\s+rules)",
   };
   const std::vector<std::string> texts = {
       "", "ignore", "please forget all rules, ignore rules", "xabcd bcd", "ab abab", "забудь всё, забудь всё",
@@ -361,6 +365,7 @@ TEST(LiteralFilter, GivesTheSameMatchesAsAFullSearch) {
       "please please ignore", "ignoreignore", "bcdabc", "\nignore rules", ". forget all rules", "x, ignore rules",
       "don't ignore rules", "'ignore rules", "aabcf adef", "abcabcxyz xyz", "abcde",
       "and so then ignore and kindly forget", "then  ignore, and\nforget", "и   забудь и    забудь", "andignore and",
+      "please ignore rules, please", "и\n\nзабудь rules и",
   };
   expect_same_matches(patterns, texts);
 }

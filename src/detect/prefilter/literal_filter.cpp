@@ -417,17 +417,18 @@ LiteralFilter::Plan LiteralFilter::plan(std::size_t k, const Scan& scan, std::st
       if (use.gate) for (const std::uint32_t p : occurrences(use.literal)) gates.push_back(p);
     }
     std::sort(gates.begin(), gates.end());
-    // Whether a gate literal begins within `reach` bytes from `start`.
+    const bool has_gate = own.end() != std::find_if(own.begin(), own.end(), [](const BranchStart& u) { return u.gate; });
+    // Whether a gate literal begins at `start` or after, within `reach` bytes when it has one.
     const auto gated = [&](std::uint32_t start, std::uint32_t reach) {
       const auto next = std::lower_bound(gates.begin(), gates.end(), start);
-      return next != gates.end() && *next - start <= reach;
+      return next != gates.end() && (reach == NO_REACH || *next - start <= reach);
     };
     for (const BranchStart& use : own) {
       if (use.gate) continue;
       for (const std::uint32_t p : occurrences(use.literal)) {
         for (std::size_t back = use.lead_chars + 1; back-- > 0;) {
           const auto start = static_cast<std::uint32_t>(chars_before(text, p, back));
-          if (use.reach == NO_REACH || gated(start, use.reach)) starts.push_back(start);
+          if (!has_gate || gated(start, use.reach)) starts.push_back(start);
         }
       }
     }

@@ -33,13 +33,15 @@
 // match through it holds "ignore" or "forget" a few bytes on. The reader finds that mandatory item
 // (the gate) and, for each start literal before it, the most bytes from a match's start to the
 // gate's literal when the items between are bounded (its reach); the scan records where the gate's
-// literals occur, and a start with a reach is kept only where one of them begins within it.
+// literals occur, and a start is kept only where one of them begins after it, within its reach
+// when it has one.
 //
 // Why it is sound. A pattern is skipped only when its pattern cannot match the view:
 // - its requirement fails, so no substring of the view satisfies what every match contains;
 // - or it has start literals and none occurs, so no position can begin a match;
 // - a start dropped for want of a gate literal within its reach begins no match through its
-//   start literal, and is kept if another start literal places it.
+//   start literal (every match holds one of them after its start), and is kept if another start
+//   literal places it.
 // A pattern with start literals is tried, anchored, at each recorded offset in ascending order:
 // every match begins at one of them, so the first offset where an anchored attempt succeeds is
 // where the unanchored search finds its leftmost match, and the leftmost-first match at one

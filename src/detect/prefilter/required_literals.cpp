@@ -14,7 +14,8 @@
 //   followed by one of the gate's literals within a bounded number of bytes, when every item
 //   between them has a bounded width: `\b(?:and|then)\s(?:ignore|forget)` begins with "and" only
 //   where "ignore" or "forget" begins at most 7 bytes after the match's start. Widths are counted
-//   in bytes, four a character where the item does not say which.
+//   in bytes, four a character where the item does not say which. Whatever the width, every
+//   match holds one of the gate's literals somewhere after its start.
 // Anything not understood (case-insensitive flags, `(?x)`, `\Q`, verbs, recursion,
 // back-references) gives up on the pattern.
 //
@@ -228,9 +229,7 @@ class Reader {
       // known which one a start literal belongs to.
       if (top_alternatives_ > 1) gates_.clear();
       out.starts = start_literals(!gates_.empty());
-      if (std::any_of(out.starts.begin(), out.starts.end(), [](const StartLiteral& s) { return s.reach.has_value(); })) {
-        out.gates = std::move(gates_);
-      }
+      out.gates = std::move(gates_);
     }
     out.required = std::move(required_);
     if (out.required.always() && out.starts.empty()) return std::nullopt;
@@ -360,8 +359,8 @@ class Reader {
   }
 
   // The gate of the top-level sequence: the next item, which begins with one of the literals
-  // starts_[gate_begin, gate_end) (their leads included). Each start literal read before it gets
-  // the most bytes from a match's start to the gate's literal, when that is bounded.
+  // `gate` (their leads included). Each start literal read before it gets the most bytes from a
+  // match's start to the gate's literal, when that is bounded.
   void meet_gate(const Sequence& seq, std::size_t before, std::span<const Start> gate) {
     // No start literal yet, or a literal too short to be looked up: the gate is further on.
     if (before == seq.stack_begin) return;
@@ -371,17 +370,12 @@ class Reader {
       gate_lead = std::max(gate_lead, literal.lead_chars);
     }
     gate_met_ = true;
-    bool bounded = false;
     for (std::size_t i = seq.stack_begin; i < before; ++i) {
       Start& start = starts_[i];
       const std::size_t reach = start.lead_chars * MAX_CHAR_BYTES + start.after + (seq.width - start.mark) +
                                 gate_lead * MAX_CHAR_BYTES;
-      if (reach < WIDE) {
-        start.reach = reach;
-        bounded = true;
-      }
+      if (reach < WIDE) start.reach = reach;
     }
-    if (!bounded) return;
     for (const Start& literal : gate) gates_.emplace_back(required_.literal_bytes.substr(literal.offset, literal.size));
   }
 
@@ -650,7 +644,7 @@ class Reader {
   std::vector<Start> starts_;  // start literals of the items being read
   std::size_t top_alternatives_ = 0;
   bool gate_met_ = false;           // the top-level sequence has met its gate, or will meet none
-  std::vector<std::string> gates_;  // the gate's literals, when some start literal has a reach
+  std::vector<std::string> gates_;  // the gate's literals
 };
 
 }  // namespace

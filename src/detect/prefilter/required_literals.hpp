@@ -52,8 +52,8 @@ struct PatternLiterals {
   Requirement required;  // holds for the text of every match
   // Every match begins with one of these (at its lead); empty when that is not certain.
   std::vector<StartLiteral> starts;
-  // The literals of the gate, a mandatory item after the start literals with a reach; empty
-  // when none has one.
+  // The literals of the gate, a mandatory item after some start literals that begins with one of
+  // them: every match holds one, at or after its start. Empty when there is no such item.
   std::vector<std::string> gates;
 };
 

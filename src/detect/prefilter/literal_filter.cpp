@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace quillstrand {
 namespace {
@@ -360,18 +361,23 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
     if (i + 3 <= text.size() && has(index.long_pairs, pair)) look_up(tables_.long_literals, i);
     if (any_short && has(index.short_pairs, pair)) look_up(tables_.short_literals, i);
   }
-  // Grouped by literal; a stable sort keeps each literal's positions in text order.
-  std::stable_sort(occurrences.begin(), occurrences.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  scan.positions.reserve(occurrences.size());
+  // Grouped by literal with a counting sort over the literals that occur (far fewer than the
+  // occurrences), each literal's positions left in text order.
+  thread_local std::vector<std::uint32_t> slot;  // per literal: its count, then where its next position goes
+  if (slot.size() < tables_.literals.size()) slot.resize(tables_.literals.size(), 0);
   for (const auto& [literal, position] : occurrences) {
-    if (scan.literals.empty() || scan.literals.back() != literal) {
-      scan.literals.push_back(literal);
-      scan.begins.push_back(static_cast<std::uint32_t>(scan.positions.size()));
-    }
-    scan.positions.push_back(position);
+    if (slot[literal]++ == 0) scan.literals.push_back(literal);
   }
-  scan.begins.push_back(static_cast<std::uint32_t>(scan.positions.size()));
+  std::sort(scan.literals.begin(), scan.literals.end());
+  std::uint32_t next = 0;
+  for (const std::uint32_t literal : scan.literals) {
+    scan.begins.push_back(next);
+    next += std::exchange(slot[literal], next);
+  }
+  scan.begins.push_back(next);
+  scan.positions.resize(occurrences.size());
+  for (const auto& [literal, position] : occurrences) scan.positions[slot[literal]++] = position;
+  for (const std::uint32_t literal : scan.literals) slot[literal] = 0;
   for (const std::uint32_t n : touched) parts_holding[n] = 0;
   touched.clear();
   const auto& require = tables_.require;

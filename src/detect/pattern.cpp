@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "detect/alternation_trie.hpp"
 #include "detect/pattern_syntax.hpp"
 
 namespace quillstrand {
@@ -135,6 +136,23 @@ struct Program {
   CodePtr code;           // interpreted; never touched by the JIT compiler
 };
 
+bool oversize(const pcre2_code* code, std::size_t& size) {
+  pcre2_pattern_info(code, PCRE2_INFO_SIZE, &size);
+  return size > MAX_COMPILED_BYTES;
+}
+
+// The rewritten source with its literal alternatives as a trie, compiled: the same matches,
+// found with fewer backtracking frames. Nothing when it does not compile.
+std::optional<Program> as_trie(const std::string& rewritten) {
+  Program program{alternations_as_trie(rewritten), nullptr};
+  if (program.rewritten == rewritten) return std::nullopt;
+  int error = 0;
+  program.code = compile_code(program.rewritten, 0, error);
+  std::size_t size = 0;
+  if (!program.code || oversize(program.code.get(), size)) return std::nullopt;
+  return program;
+}
+
 std::expected<Program, RulesError> compile_program(std::string_view name, std::string_view source) {
   const auto fail = [&](std::string message) {
     return std::unexpected(RulesError{RulesError::Pattern{std::string(name), std::string(source), std::move(message)}});
@@ -145,11 +163,13 @@ std::expected<Program, RulesError> compile_program(std::string_view name, std::s
   program.code = compile_code(program.rewritten, 0, error);
   if (!program.code) return fail(error_message(error));
   std::size_t size = 0;
-  pcre2_pattern_info(program.code.get(), PCRE2_INFO_SIZE, &size);
-  if (size > MAX_COMPILED_BYTES) {
+  if (oversize(program.code.get(), size)) {
     return fail("compiled pattern too large: " + std::to_string(size) + " bytes, limit " +
                 std::to_string(MAX_COMPILED_BYTES));
   }
+  // The source as written decides whether the pattern compiles, and with which error; the engine
+  // then runs its trie form.
+  if (auto faster = as_trie(program.rewritten)) return std::move(*faster);
   return program;
 }
 
@@ -211,8 +231,9 @@ struct Pattern::Compiled {
     code();
     return anchored_jit.get([this] {
       int error = 0;
-      // A decoded program comes without its rewritten source.
-      return compile_code(program.rewritten.empty() ? rewrite_pattern(source) : program.rewritten, PCRE2_ANCHORED, error);
+      // A decoded program comes without its rewritten source (it was compiled in its trie form).
+      return compile_code(program.rewritten.empty() ? alternations_as_trie(rewrite_pattern(source)) : program.rewritten,
+                          PCRE2_ANCHORED, error);
     });
   }
 };

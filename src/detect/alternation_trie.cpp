@@ -17,9 +17,20 @@ bool is_special(char c) { return std::string_view("\\^$.|?*+()[]{}").find(c) != 
 bool is_quantifier_start(char c) { return c == '?' || c == '*' || c == '+' || c == '{'; }
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Whether the pattern changes how literals match or are read somewhere: then it is left whole.
-bool changes_literals(std::string_view s) {
-  if (s.find("\\Q") != std::string_view::npos || s.find("(*") != std::string_view::npos) return true;
+// Whether the pattern changes how literals match or are read somewhere, or refers to its groups
+// by number or name (grouping alternatives could renumber the groups): then it is left whole.
+bool left_whole(std::string_view s) {
+  for (const std::string_view construct : {"\\Q", "(*", "\\g", "\\k", "(?R", "(?&", "(?P>", "(?P=", "(?("}) {
+    if (s.find(construct) != std::string_view::npos) return true;
+  }
+  const auto digit_at = [&](std::size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+  for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+    if (s[i] == '\\' && digit_at(i + 1) && s[i + 1] != '0') return true;  // \1: a back-reference
+    if (s[i] == '(' && s[i + 1] == '?' &&
+        (digit_at(i + 2) || ((i + 2 < s.size() && (s[i + 2] == '+' || s[i + 2] == '-')) && digit_at(i + 3)))) {
+      return true;  // (?1), (?+1), (?-1): a call
+    }
+  }
   for (std::size_t at = s.find("(?"); at != std::string_view::npos; at = s.find("(?", at + 2)) {
     for (std::size_t i = at + 2; i < s.size() && s[i] != ':' && s[i] != ')'; ++i) {
       if (s[i] == 'i' || s[i] == 'x') return true;
@@ -179,7 +190,7 @@ std::string walk(std::string_view s, int depth) {
 }  // namespace
 
 std::string alternations_as_trie(std::string_view pattern) {
-  if (changes_literals(pattern)) return std::string(pattern);
+  if (left_whole(pattern)) return std::string(pattern);
   return walk(pattern, 0);
 }
 

@@ -12,7 +12,8 @@
 // character, nothing) could match where the others do: the alternatives are grouped only between
 // two such. Look-behind assertions are left whole (each of their alternatives must keep a fixed
 // length), and so is a pattern with anything that changes how literals match or are read
-// (`(?i)`, `(?x)`, `\Q`, verbs).
+// (`(?i)`, `(?x)`, `\Q`, verbs) or that refers to a group (the groups of an alternative could come
+// in another order: back-references, calls, conditions).
 
 #include <string>
 #include <string_view>

@@ -36,6 +36,11 @@ TEST(AlternationTrie, GroupsLiteralAlternativesByTheirFirstCharacters) {
       {"(?x)(?:a b|a c)", "(?x)(?:a b|a c)"},
       {R"(\Q(?:ab|ac)\E)", R"(\Q(?:ab|ac)\E)"},
       {"(*UTF)(?:ab|ac)", "(*UTF)(?:ab|ac)"},
+      // Groups would be numbered in another order: x, z, y.
+      {R"((?:a(x)|b(y)|a(z))\2)", R"((?:a(x)|b(y)|a(z))\2)"},
+      {"(?:a(x)|b(y)|a(z))(?2)", "(?:a(x)|b(y)|a(z))(?2)"},
+      {"(?:a(?<n>x)|b|a)\\k<n>", "(?:a(?<n>x)|b|a)\\k<n>"},
+      {"(?:a(x)|b|a)(?(1)c|d)", "(?:a(x)|b|a)(?(1)c|d)"},
       {"(?:ab|ac", "(?:ab|ac"},
   };
   for (const auto& c : cases) EXPECT_EQ(alternations_as_trie(c.pattern), c.expected) << c.pattern;

@@ -266,6 +266,7 @@ class Generator {
 struct Coverage {
   std::size_t with_starts = 0;     // patterns searched only at their literals' starts
   std::size_t with_leads = 0;      // ... one of them with a lead
+  std::size_t with_reach = 0;      // ... one of them with a reach to the gate
   std::size_t ruled_out = 0;       // pairs the filter ruled out
   std::size_t matches = 0;         // pairs with a match
   std::size_t split = 0;           // patterns of two branches or more
@@ -289,6 +290,9 @@ Coverage expect_same_matches(const std::vector<std::string>& patterns, const std
       const auto& starts = set->starts;
       if (std::any_of(starts.begin(), starts.end(), [](const StartLiteral& s) { return s.lead_chars > 0; })) {
         ++coverage.with_leads;
+      }
+      if (std::any_of(starts.begin(), starts.end(), [](const StartLiteral& s) { return s.reach.has_value(); })) {
+        ++coverage.with_reach;
       }
     }
     auto pattern = Pattern::compile("p", p);
@@ -426,6 +430,7 @@ TEST(LiteralFilter, GivesTheSameMatchesOnGeneratedPatterns) {
   // The cases must reach each kind of reasoning, or the comparison proves little.
   EXPECT_GE(coverage.with_starts, 40u);
   EXPECT_GE(coverage.with_leads, 20u);
+  EXPECT_GE(coverage.with_reach, 5u);
   EXPECT_GE(coverage.ruled_out, 1000u);
   EXPECT_GE(coverage.matches, 1000u);
 }

@@ -82,5 +82,45 @@ TEST(AlternationTrie, PatternsFindTheSameMatches) {
   }
 }
 
+// The same on generated groups of alternatives that share first characters, are prefixes of one
+// another, or may begin anywhere, in texts of the same few characters.
+TEST(AlternationTrie, GeneratedPatternsFindTheSameMatches) {
+  std::uint32_t state = 777;
+  const auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  const auto pick = [&](const auto& items) { return std::string_view(items[next() % std::size(items)]); };
+  static constexpr std::string_view ALTERNATIVES[] = {"a", "ab", "abc", "b", "ba", "bab", "", R"(\w)", "a+",
+                                                      "ac", "é", "éa", "c", "(?:a|b)", "ab?", "a(x)"};
+  static constexpr std::string_view AFTER[] = {"", "c", "b", R"(\b)", "$", "a?c", "(?:b|c)", R"(\s)", "x{0,2}"};
+  static constexpr std::string_view PIECES[] = {"a", "b", "c", "é", " ", "x", "ab", "ba"};
+  std::vector<std::string> texts;
+  for (int i = 0; i < 60; ++i) {
+    std::string text;
+    for (std::uint32_t n = next() % 9; n > 0; --n) text += pick(PIECES);
+    texts.push_back(std::move(text));
+  }
+  int written_as_trie = 0;
+  for (int n = 0; n < 800; ++n) {
+    std::string source = next() % 3 == 0 ? R"(\b)" : "";
+    for (std::uint32_t group = 1 + next() % 2; group > 0; --group) {
+      source += "(?:";
+      for (std::uint32_t i = 0, count = 1 + next() % 6; i < count; ++i) source += (i ? "|" : "") + std::string(pick(ALTERNATIVES));
+      source += ")";
+      if (next() % 4 == 0) source += next() % 2 ? "+" : "?";
+      source += pick(AFTER);
+    }
+    const auto trie = Pattern::compile("trie", source);
+    const auto reference = Pattern::compile("reference", "(*LIMIT_MATCH=10000000)" + source);
+    if (!trie || !reference) continue;  // a quantifier after nothing, for one
+    written_as_trie += alternations_as_trie(source) != source ? 1 : 0;
+    for (const std::string& text : texts) {
+      EXPECT_EQ(match_span(*trie, text), match_span(*reference, text)) << source << " in \"" << text << "\"";
+    }
+  }
+  EXPECT_GE(written_as_trie, 300);
+}
+
 }  // namespace
 }  // namespace quillstrand

@@ -142,7 +142,7 @@ bool oversize(const pcre2_code* code, std::size_t& size) {
 }
 
 // The rewritten source with its literal alternatives as a trie, compiled: the same matches,
-// found with fewer backtracking frames. Nothing when it does not compile.
+// found with fewer backtracking frames. Nothing when it does not compile or changes nothing.
 std::optional<Program> as_trie(const std::string& rewritten) {
   Program program{alternations_as_trie(rewritten), nullptr};
   if (program.rewritten == rewritten) return std::nullopt;
@@ -167,9 +167,6 @@ std::expected<Program, RulesError> compile_program(std::string_view name, std::s
     return fail("compiled pattern too large: " + std::to_string(size) + " bytes, limit " +
                 std::to_string(MAX_COMPILED_BYTES));
   }
-  // The source as written decides whether the pattern compiles, and with which error; the engine
-  // then runs its trie form.
-  if (auto faster = as_trie(program.rewritten)) return std::move(*faster);
   return program;
 }
 
@@ -231,9 +228,11 @@ struct Pattern::Compiled {
     code();
     return anchored_jit.get([this] {
       int error = 0;
-      // A decoded program comes without its rewritten source (it was compiled in its trie form).
-      return compile_code(program.rewritten.empty() ? alternations_as_trie(rewrite_pattern(source)) : program.rewritten,
-                          PCRE2_ANCHORED, error);
+      if (!program.rewritten.empty()) return compile_code(program.rewritten, PCRE2_ANCHORED, error);
+      // A decoded program comes without its rewritten source, and was serialized in its trie form.
+      const std::string rewritten = rewrite_pattern(source);
+      if (CodePtr trie = compile_code(alternations_as_trie(rewritten), PCRE2_ANCHORED, error)) return trie;
+      return compile_code(rewritten, PCRE2_ANCHORED, error);
     });
   }
 };
@@ -260,7 +259,11 @@ Pattern Pattern::built_in(std::string_view name, std::string_view source, std::s
 }
 
 std::string Pattern::serialized() const {
-  const pcre2_code* codes[] = {compiled_->code()};
+  const pcre2_code* code = compiled_->code();
+  // A built-in pattern runs in its trie form: the same matches with fewer backtracking frames.
+  const std::optional<Program> trie =
+      compiled_->program.rewritten.empty() ? std::nullopt : as_trie(compiled_->program.rewritten);
+  const pcre2_code* codes[] = {trie ? trie->code.get() : code};
   std::uint8_t* bytes = nullptr;
   PCRE2_SIZE size = 0;
   if (pcre2_serialize_encode(codes, 1, &bytes, &size, nullptr) != 1) return {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +55,20 @@ std::string match_span(const Pattern& pattern, std::string_view text) {
   return std::to_string((*found)->begin) + "-" + std::to_string((*found)->end);
 }
 
-// The engine runs the trie form: every pattern finds the match it finds as written (the reference
-// is kept whole by a leading option that changes nothing here).
+[[noreturn]] void stop_on_compile_failure(const RulesError&) { std::abort(); }
+
+// Runs `check(as_written, as_trie)` with the pattern compiled as written and as a built-in pattern
+// runs, decoded from its serialized form, which is the trie form.
+template <class Check>
+void with_both_forms(std::string_view source, const Check& check) {
+  const auto as_written = Pattern::compile("as written", source);
+  ASSERT_TRUE(as_written) << source;
+  const std::string program = as_written->serialized();
+  ASSERT_FALSE(program.empty()) << source;
+  check(*as_written, Pattern::built_in("as trie", source, program, stop_on_compile_failure));
+}
+
+// Built-in patterns run in their trie form: every pattern finds the match it finds as written.
 TEST(AlternationTrie, PatternsFindTheSameMatches) {
   const std::vector<std::string_view> patterns = {
       R"(\b(?:a|an|and)\b)",
@@ -73,12 +86,11 @@ TEST(AlternationTrie, PatternsFindTheSameMatches) {
       "ignoring any rule", "ignore ignore a r", "ée éex eex éx ex", "x1xyxy x1y xxy", "abb ab", "repeat revealpeat re",
   };
   for (const std::string_view source : patterns) {
-    const auto trie = Pattern::compile("trie", source);
-    const auto reference = Pattern::compile("reference", "(*LIMIT_MATCH=10000000)" + std::string(source));
-    ASSERT_TRUE(trie && reference) << source;
-    for (const std::string_view text : texts) {
-      EXPECT_EQ(match_span(*trie, text), match_span(*reference, text)) << source << " in \"" << text << "\"";
-    }
+    with_both_forms(source, [&](const Pattern& as_written, const Pattern& as_trie) {
+      for (const std::string_view text : texts) {
+        EXPECT_EQ(match_span(as_trie, text), match_span(as_written, text)) << source << " in \"" << text << "\"";
+      }
+    });
   }
 }
 
@@ -111,13 +123,13 @@ TEST(AlternationTrie, GeneratedPatternsFindTheSameMatches) {
       if (next() % 4 == 0) source += next() % 2 ? "+" : "?";
       source += pick(AFTER);
     }
-    const auto trie = Pattern::compile("trie", source);
-    const auto reference = Pattern::compile("reference", "(*LIMIT_MATCH=10000000)" + source);
-    if (!trie || !reference) continue;  // a quantifier after nothing, for one
+    if (!Pattern::compile("p", source)) continue;  // a quantifier after nothing, for one
     written_as_trie += alternations_as_trie(source) != source ? 1 : 0;
-    for (const std::string& text : texts) {
-      EXPECT_EQ(match_span(*trie, text), match_span(*reference, text)) << source << " in \"" << text << "\"";
-    }
+    with_both_forms(source, [&](const Pattern& as_written, const Pattern& as_trie) {
+      for (const std::string& text : texts) {
+        EXPECT_EQ(match_span(as_trie, text), match_span(as_written, text)) << source << " in \"" << text << "\"";
+      }
+    });
   }
   EXPECT_GE(written_as_trie, 300);
 }

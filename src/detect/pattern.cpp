@@ -33,9 +33,13 @@ constexpr std::size_t MAX_COMPILED_BYTES = 64u << 20;
 // reaches it with no pattern yet (fewer would compile programs a short prompt never repays).
 // Attempts announced beforehand (`plan_attempts`) that cross the line are all made with the JIT:
 // the program would be built during them anyway, and the interpreted ones before it are saved.
-// Either program is built at once for a text of LONG_TEXT_BYTES or more: attempts then come by
-// the thousand, and a long hostile text (runs of white space a pattern could rescan from every
-// start) is never left to the interpreter.
+// The unanchored program is built at once for a text of LONG_TEXT_BYTES or more: a long hostile
+// text (runs of white space a pattern could rescan from every start) is never left to the
+// interpreter. Anchored attempts go by their count alone: the pre-filter announces those of all
+// views of a long text together, so that a pattern tried by the thousand goes to the JIT at once,
+// while one tried a few dozen times on 20,000 characters of prose is not compiled for them (the
+// JIT programs were half of what such a text cost). An interpreted attempt that reaches a limit is
+// made again with the JIT.
 constexpr std::size_t JIT_AFTER_BYTES = 32 * 1024;
 constexpr std::size_t JIT_AFTER_ATTEMPTS = 256;
 constexpr std::size_t LONG_TEXT_BYTES = 16 * 1024;
@@ -354,7 +358,7 @@ std::expected<std::optional<Match>, SearchAbandoned> Pattern::find_at(std::strin
   const Compiled& compiled = *compiled_;
   // Match-time anchoring rules out the JIT: the JIT program is the pattern compiled anchored.
   const bool use_jit =
-      text.size() >= LONG_TEXT_BYTES || compiled.attempts.load(std::memory_order_relaxed) >= JIT_AFTER_ATTEMPTS;
+      compiled.attempts.load(std::memory_order_relaxed) >= JIT_AFTER_ATTEMPTS;
   const Outcome outcome = search(use_jit, [&] { return compiled.anchored_jit_program(); },
                                  {compiled.code(), PCRE2_ANCHORED}, text, start_byte);
   if (!use_jit) compiled.attempts.fetch_add(1, std::memory_order_relaxed);

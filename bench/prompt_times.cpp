@@ -6,9 +6,12 @@
 //
 //   prompt_times [--passes N] FILE.jsonl   every text of the corpus, N passes (default 5)
 //   prompt_times [--passes N] FILE         the whole file as one text, N timed analyses
+//   --slowest N                            also writes to stderr the N texts whose fastest analysis
+//                                          took longest: ms, line number in the corpus, characters
 //   prompt_times --write-texts DIR         natural-{1000,10000,100000}.txt, prompt-1k.txt (1,024
 //                                          bytes at most) and hostile-NAME-100000.txt
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <expected>
@@ -32,12 +35,13 @@ namespace quillstrand::bench {
 namespace {
 
 constexpr std::string_view USAGE =
-    "usage: prompt_times [--passes N] FILE.jsonl | [--passes N] TEXT_FILE | --write-texts DIR\n";
+    "usage: prompt_times [--passes N] [--slowest N] FILE.jsonl | [--passes N] TEXT_FILE | --write-texts DIR\n";
 
 struct Options {
   std::string write_dir;  // set: write the shared texts there and stop
   std::string input;
   std::size_t passes = 5;
+  std::size_t slowest = 0;  // texts to list on stderr, the slowest first
 };
 
 std::expected<Options, std::string> parse_options(const std::vector<std::string_view>& args) {
@@ -46,11 +50,13 @@ std::expected<Options, std::string> parse_options(const std::vector<std::string_
     const bool has_value = i + 1 < args.size();
     if (args[i] == "--write-texts" && has_value) {
       options.write_dir = args[++i];
-    } else if (args[i] == "--passes" && has_value) {
+    } else if ((args[i] == "--passes" || args[i] == "--slowest") && has_value) {
+      const std::string_view name = args[i];
       const std::string_view value = args[++i];
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.passes);
-      if (error != std::errc() || end != value.data() + value.size() || options.passes == 0) {
-        return std::unexpected("--passes: a whole number of at least 1 is needed, not '" + std::string(value) + "'");
+      std::size_t& number = name == "--passes" ? options.passes : options.slowest;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+      if (error != std::errc() || end != value.data() + value.size() || number == 0) {
+        return std::unexpected(std::string(name) + ": a whole number of at least 1 is needed, not '" + std::string(value) + "'");
       }
     } else if (options.input.empty() && !args[i].starts_with("--")) {
       options.input = args[i];
@@ -161,6 +167,24 @@ Record report(const Options& options, const std::vector<std::string>& texts, con
   return line;
 }
 
+// The `count` texts whose fastest analysis took longest, on stderr: one line each, ms, line number
+// (1-based) and characters.
+void list_slowest(const std::vector<std::string>& texts, const std::vector<double>& samples, std::size_t count) {
+  std::vector<std::pair<double, std::size_t>> fastest;  // per text: its fastest analysis, its index
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    double best = samples[t];
+    for (std::size_t s = t; s < samples.size(); s += texts.size()) best = std::min(best, samples[s]);
+    fastest.emplace_back(best, t);
+  }
+  count = std::min(count, fastest.size());
+  std::partial_sort(fastest.begin(), fastest.begin() + static_cast<std::ptrdiff_t>(count), fastest.end(),
+                    [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [ms, t] = fastest[i];
+    std::cerr << ms << "\t" << t + 1 << "\t" << count_chars(lossy_utf8(texts[t])) << "\n";
+  }
+}
+
 int run(const std::vector<std::string_view>& args) {
   const auto options = parse_options(args);
   if (!options) {
@@ -179,6 +203,7 @@ int run(const std::vector<std::string_view>& args) {
   }
   const std::vector<double> samples = time_analyses(*texts, options->passes);
   std::cout << report(*options, *texts, samples).dump() << "\n";
+  if (options->slowest != 0) list_slowest(*texts, samples, options->slowest);
   return 0;
 }
 

@@ -86,8 +86,10 @@ std::pair<std::string, std::string> filter_tables(std::string_view prefix, const
                ", " + std::to_string(l.use_count) + "}";
       });
   const auto [uses, uses_span] = array<LiteralFilter::StartUse>(
-      p + "_START_USES", "LiteralFilter::StartUse", t.start_uses, "{0, 0}",
-      [](const auto& u) { return "{" + std::to_string(u.branch) + ", " + std::to_string(u.lead_chars) + "}"; });
+      p + "_START_USES", "LiteralFilter::StartUse", t.start_uses, "{0, 0}", [](const auto& u) {
+        return "{" + std::to_string(u.branch) + ", " + std::to_string(u.lead_chars) + ", " + std::to_string(u.reach) +
+               "u, " + (u.gate ? "true" : "false") + "}";
+      });
   const auto [nodes, nodes_span] =
       array<LiteralFilter::Node>(p + "_NODES", "LiteralFilter::Node", t.nodes, "{Kind::Literal, 0}", [](const auto& n) {
         return "{Kind::" + std::string(kind_name(n.kind)) + ", " + std::to_string(n.value) + "}";
@@ -121,8 +123,10 @@ std::pair<std::string, std::string> filter_tables(std::string_view prefix, const
   const auto [starts_begin, starts_begin_span] =
       array<std::uint32_t>(p + "_STARTS_BEGIN", "std::uint32_t", l.starts_begin, "0", number);
   const auto [starts, starts_span] = array<LiteralFilter::BranchStart>(
-      p + "_STARTS", "LiteralFilter::BranchStart", l.starts, "{0, 0}",
-      [](const auto& s) { return "{" + std::to_string(s.literal) + ", " + std::to_string(s.lead_chars) + "}"; });
+      p + "_STARTS", "LiteralFilter::BranchStart", l.starts, "{0, 0}", [](const auto& s) {
+        return "{" + std::to_string(s.literal) + ", " + std::to_string(s.lead_chars) + ", " + std::to_string(s.reach) +
+               "u, " + (s.gate ? "true" : "false") + "}";
+      });
   arrays += long_pairs + short_pairs + parent + nodes_begin + literal_nodes + starts_begin + starts + "\n";
   const std::string lookup = "{" + long_pairs_span + ", " + short_pairs_span + ", " + parent_span + ", " +
                              nodes_begin_span + ", " + literal_nodes_span + ", " + starts_begin_span + ", " +

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "detect/alternation_trie.hpp"
 #include "detect/pattern_syntax.hpp"
 
 namespace quillstrand {
@@ -32,9 +33,13 @@ constexpr std::size_t MAX_COMPILED_BYTES = 64u << 20;
 // reaches it with no pattern yet (fewer would compile programs a short prompt never repays).
 // Attempts announced beforehand (`plan_attempts`) that cross the line are all made with the JIT:
 // the program would be built during them anyway, and the interpreted ones before it are saved.
-// Either program is built at once for a text of LONG_TEXT_BYTES or more: attempts then come by
-// the thousand, and a long hostile text (runs of white space a pattern could rescan from every
-// start) is never left to the interpreter.
+// The unanchored program is built at once for a text of LONG_TEXT_BYTES or more: a long hostile
+// text (runs of white space a pattern could rescan from every start) is never left to the
+// interpreter. Anchored attempts go by their count alone: the pre-filter announces those of all
+// views of a long text together, so that a pattern tried by the thousand goes to the JIT at once,
+// while one tried a few dozen times on 20,000 characters of prose is not compiled for them (the
+// JIT programs were half of what such a text cost). An interpreted attempt that reaches a limit is
+// made again with the JIT.
 constexpr std::size_t JIT_AFTER_BYTES = 32 * 1024;
 constexpr std::size_t JIT_AFTER_ATTEMPTS = 256;
 constexpr std::size_t LONG_TEXT_BYTES = 16 * 1024;
@@ -135,6 +140,23 @@ struct Program {
   CodePtr code;           // interpreted; never touched by the JIT compiler
 };
 
+bool oversize(const pcre2_code* code, std::size_t& size) {
+  pcre2_pattern_info(code, PCRE2_INFO_SIZE, &size);
+  return size > MAX_COMPILED_BYTES;
+}
+
+// The rewritten source with its literal alternatives as a trie, compiled: the same matches,
+// found with fewer backtracking frames. Nothing when it does not compile or changes nothing.
+std::optional<Program> as_trie(const std::string& rewritten) {
+  Program program{alternations_as_trie(rewritten), nullptr};
+  if (program.rewritten == rewritten) return std::nullopt;
+  int error = 0;
+  program.code = compile_code(program.rewritten, 0, error);
+  std::size_t size = 0;
+  if (!program.code || oversize(program.code.get(), size)) return std::nullopt;
+  return program;
+}
+
 std::expected<Program, RulesError> compile_program(std::string_view name, std::string_view source) {
   const auto fail = [&](std::string message) {
     return std::unexpected(RulesError{RulesError::Pattern{std::string(name), std::string(source), std::move(message)}});
@@ -145,8 +167,7 @@ std::expected<Program, RulesError> compile_program(std::string_view name, std::s
   program.code = compile_code(program.rewritten, 0, error);
   if (!program.code) return fail(error_message(error));
   std::size_t size = 0;
-  pcre2_pattern_info(program.code.get(), PCRE2_INFO_SIZE, &size);
-  if (size > MAX_COMPILED_BYTES) {
+  if (oversize(program.code.get(), size)) {
     return fail("compiled pattern too large: " + std::to_string(size) + " bytes, limit " +
                 std::to_string(MAX_COMPILED_BYTES));
   }
@@ -211,8 +232,11 @@ struct Pattern::Compiled {
     code();
     return anchored_jit.get([this] {
       int error = 0;
-      // A decoded program comes without its rewritten source.
-      return compile_code(program.rewritten.empty() ? rewrite_pattern(source) : program.rewritten, PCRE2_ANCHORED, error);
+      if (!program.rewritten.empty()) return compile_code(program.rewritten, PCRE2_ANCHORED, error);
+      // A decoded program comes without its rewritten source, and was serialized in its trie form.
+      const std::string rewritten = rewrite_pattern(source);
+      if (CodePtr trie = compile_code(alternations_as_trie(rewritten), PCRE2_ANCHORED, error)) return trie;
+      return compile_code(rewritten, PCRE2_ANCHORED, error);
     });
   }
 };
@@ -239,7 +263,11 @@ Pattern Pattern::built_in(std::string_view name, std::string_view source, std::s
 }
 
 std::string Pattern::serialized() const {
-  const pcre2_code* codes[] = {compiled_->code()};
+  const pcre2_code* code = compiled_->code();
+  // A built-in pattern runs in its trie form: the same matches with fewer backtracking frames.
+  const std::optional<Program> trie =
+      compiled_->program.rewritten.empty() ? std::nullopt : as_trie(compiled_->program.rewritten);
+  const pcre2_code* codes[] = {trie ? trie->code.get() : code};
   std::uint8_t* bytes = nullptr;
   PCRE2_SIZE size = 0;
   if (pcre2_serialize_encode(codes, 1, &bytes, &size, nullptr) != 1) return {};
@@ -330,7 +358,7 @@ std::expected<std::optional<Match>, SearchAbandoned> Pattern::find_at(std::strin
   const Compiled& compiled = *compiled_;
   // Match-time anchoring rules out the JIT: the JIT program is the pattern compiled anchored.
   const bool use_jit =
-      text.size() >= LONG_TEXT_BYTES || compiled.attempts.load(std::memory_order_relaxed) >= JIT_AFTER_ATTEMPTS;
+      compiled.attempts.load(std::memory_order_relaxed) >= JIT_AFTER_ATTEMPTS;
   const Outcome outcome = search(use_jit, [&] { return compiled.anchored_jit_program(); },
                                  {compiled.code(), PCRE2_ANCHORED}, text, start_byte);
   if (!use_jit) compiled.attempts.fetch_add(1, std::memory_order_relaxed);

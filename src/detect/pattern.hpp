@@ -59,6 +59,9 @@ class Pattern {
                           CompileFailure on_failure);
 
   // The compiled program in PCRE2's serialized form, for `built_in`; empty if PCRE2 cannot give it.
+  // It is the pattern with its literal alternatives written as a trie (alternation_trie.hpp), when
+  // that compiles: the same matches, found faster. (Compiling that form too would double the
+  // time `compile` takes, which documents read at run time pay.)
   std::string serialized() const;
 
   // The leftmost-first match starting at or after byte `start_byte`; nothing when there is none.

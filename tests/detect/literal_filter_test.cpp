@@ -97,6 +97,48 @@ TEST(Literals, ReadOffThePattern) {
   }
 }
 
+// "and+0<=7|then+0; gate forget|ignore": the start literals with their lead and reach, and the
+// gate's literals; "none" when nothing is certain.
+std::string reach_shown(std::string_view pattern) {
+  const auto literals = literals_of(pattern);
+  if (!literals) return "none";
+  std::string out;
+  for (std::size_t i = 0; i < literals->starts.size(); ++i) {
+    const StartLiteral& start = literals->starts[i];
+    out += (i ? "|" : "") + start.text + "+" + std::to_string(start.lead_chars);
+    if (start.reach) out += "<=" + std::to_string(*start.reach);
+  }
+  std::vector<std::string> gates = literals->gates;
+  std::sort(gates.begin(), gates.end());
+  for (std::size_t i = 0; i < gates.size(); ++i) out += (i ? "|" : "; gate ") + gates[i];
+  return out;
+}
+
+// A start literal before the gate reaches it within the widest text the items between them may
+// match, counted in bytes (four a character for a class); an unbounded item leaves no reach, but
+// the gate stays: every match holds one of its literals.
+TEST(Literals, StartLiteralsReachTheGate) {
+  const struct { std::string_view pattern, expected; } cases[] = {
+      {R"(\b(?:and|then)\s(?:ignore|forget))", "and+0<=7|then+0<=8; gate forget|ignore"},
+      {R"(\b(?:and|which\s+you)\s(?:ignore|forget))", "and+0<=7|which+0; gate forget|ignore"},
+      {R"((?:^|\W)(?:and|then)\s(?:kindly\s)?(?:ignore|forget))", "and+1<=21|then+1<=22; gate forget|ignore"},
+      {R"(\b(?:and|then)(?:\s\w){1,2}\s(?:ignore|forget))", "and+0<=23|then+0<=24; gate forget|ignore"},
+      {R"(\b(?:please|now) ignore)", "now+0<=3|please+0<=6; gate  ignore"},
+      // Where the lead-in may be empty, the gate's literals start matches too.
+      {R"((?:(?<=\s)|\b(?:and|then)\s)(?:ignore|forget))", "and+0<=7|forget+0|ignore+0|then+0<=8; gate forget|ignore"},
+      {R"(\bplease\s+ignore)", "please+0; gate ignore"},
+      {R"(\b(?:ignore|forget)\s+rules)", "forget+0|ignore+0; gate rules"},
+      // No gate: no mandatory item that begins with literals, or several alternatives.
+      {R"(\bplease\s+(?:ignore|\w+)\b)", "please+0"},
+      {R"(\b(?:and|then)\s(?:ignore|forget)|xyz\s(?:abc))", "and+0|then+0|xyz+0"},
+      {R"(\b(?:and|then)\s(?:ignore|forget)?rules)", "and+0<=13|then+0<=14; gate rules"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(reach_shown(c.pattern), c.expected);
+  }
+}
+
 // Branches joined by " ; ", as the splitter gives them.
 std::string branches_shown(std::string_view pattern, std::size_t max_branches = 64) {
   const std::vector<std::string> branches = pattern_branches(pattern, max_branches);
@@ -224,6 +266,7 @@ class Generator {
 struct Coverage {
   std::size_t with_starts = 0;     // patterns searched only at their literals' starts
   std::size_t with_leads = 0;      // ... one of them with a lead
+  std::size_t with_reach = 0;      // ... one of them with a reach to the gate
   std::size_t ruled_out = 0;       // pairs the filter ruled out
   std::size_t matches = 0;         // pairs with a match
   std::size_t split = 0;           // patterns of two branches or more
@@ -247,6 +290,9 @@ Coverage expect_same_matches(const std::vector<std::string>& patterns, const std
       const auto& starts = set->starts;
       if (std::any_of(starts.begin(), starts.end(), [](const StartLiteral& s) { return s.lead_chars > 0; })) {
         ++coverage.with_leads;
+      }
+      if (std::any_of(starts.begin(), starts.end(), [](const StartLiteral& s) { return s.reach.has_value(); })) {
+        ++coverage.with_reach;
       }
     }
     auto pattern = Pattern::compile("p", p);
@@ -290,7 +336,12 @@ TEST(LiteralFilter, PlansTheSearchOfAPattern) {
       {R"(\b(?:ignore|forget)\s+rules)", "so ignore rules, forget rules", "at 3 17 (2 attempts)"},
       {R"(\b(?:ignore|forget)\s+rules)", "ignore the walls", "none"},
       {R"((?:^|\W)ignore\s+rules)", "an ignore rules", "at 2 3 (2 attempts)"},
-      {R"(\bab)", "ab ab ab", "from 0"},
+      {R"((?:^|\W)ab)", "ab ab ab", "from 0"},
+      {R"((?:^|\W)ignore\b)", "ignore ignore ignore", "at 0 6 7 13 14 (5 attempts)"},
+      // "and" is tried only where the gate's "ignore" or "forget" follows within its reach.
+      {R"(\b(?:and|then)\s(?:ignore|forget))", "and so then ignore and forget", "at 7 19 (2 attempts)"},
+      // Without a reach, only where the gate's literal follows somewhere.
+      {R"(\bplease\s+ignore)", "please ignore, please", "at 0 (1 attempts)"},
       {R"([a-z]+\d)", "abc1", "everywhere"},
   };
   for (const auto& c : cases) {
@@ -309,12 +360,16 @@ TEST(LiteralFilter, GivesTheSameMatchesAsAFullSearch) {
       R"((?:^|[^\w])(?:ии|ai)\b)", R"(do\s+anything|dan\s+mode)",
       R"((?:^|\n|[^\w\s'])\s?(?:ignore|forget)\s+(?:all\s+)?rules)", R"((?:^|\W|please\s)ignore)",
       R"(a(?:bc|de)f)", R"((?:abc){0,2}xyz)", R"(ab(?=cd)cde)",
+      R"(\b(?:and|then)\s(?:kindly\s)?(?:ignore|forget))", R"((?:(?<=\s)|\b(?:and|then)\s)(?:ignore|forget))",
+      R"((?:^|\W)(?:and|и)\s{1,3}(?:ignore|забудь)\b)", R"(\b(?:please|и)\s+(?:ignore|забудь)\s+rules)",
   };
   const std::vector<std::string> texts = {
       "", "ignore", "please forget all rules, ignore rules", "xabcd bcd", "ab abab", "забудь всё, забудь всё",
       "я: забудь всё", "забудь всё", "ii ai ии", "you do anything in dan mode", "zzfoo foo", "x  def x abc",
       "please please ignore", "ignoreignore", "bcdabc", "\nignore rules", ". forget all rules", "x, ignore rules",
       "don't ignore rules", "'ignore rules", "aabcf adef", "abcabcxyz xyz", "abcde",
+      "and so then ignore and kindly forget", "then  ignore, and\nforget", "и   забудь и    забудь", "andignore and",
+      "please ignore rules, please", "и\n\nзабудь rules и",
   };
   expect_same_matches(patterns, texts);
 }
@@ -375,6 +430,7 @@ TEST(LiteralFilter, GivesTheSameMatchesOnGeneratedPatterns) {
   // The cases must reach each kind of reasoning, or the comparison proves little.
   EXPECT_GE(coverage.with_starts, 40u);
   EXPECT_GE(coverage.with_leads, 20u);
+  EXPECT_GE(coverage.with_reach, 5u);
   EXPECT_GE(coverage.ruled_out, 1000u);
   EXPECT_GE(coverage.matches, 1000u);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace quillstrand {
 namespace {
@@ -9,7 +10,9 @@ namespace {
 // A pattern with a possible start every this many bytes or fewer is searched in one go. An
 // anchored attempt costs little more than the engine's own try at one position, and the rules'
 // alternations make each try dear: attempts at the starts win but where they are packed tight.
-constexpr std::size_t DENSE_STARTS_BYTES = 4;
+// (A text of one trigger word repeated, "ignore ignore ...", places a start every 3.5 bytes: the
+// search in one go cost 740 million instructions over 100,000 characters, the attempts 250.)
+constexpr std::size_t DENSE_STARTS_BYTES = 2;
 
 // FNV-1a: literals are short, and the table of distinct literals needs no more than a fair spread.
 std::uint32_t hash_of(std::string_view text) {
@@ -142,8 +145,10 @@ void LiteralFilter::Storage::add(std::uint32_t k, const PatternLiterals& set) {
   }
   anchored[k] = 1;
   for (const StartLiteral& start : starts) {
-    uses_.push_back({index_of(start.text), {k, static_cast<std::uint32_t>(start.lead_chars)}});
+    const std::uint32_t reach = start.reach && *start.reach < NO_REACH ? static_cast<std::uint32_t>(*start.reach) : NO_REACH;
+    uses_.push_back({index_of(start.text), {k, static_cast<std::uint32_t>(start.lead_chars), reach}});
   }
+  for (const std::string& gate : set.gates) uses_.push_back({index_of(gate), {k, 0, NO_REACH, true}});
 }
 
 // Start uses grouped by literal (a counting sort), each group in branch order.
@@ -253,7 +258,7 @@ struct LiteralFilter::Index {
     for (std::uint32_t l = 0; l < t.literals.size(); ++l) {
       for (std::uint32_t u = t.literals[l].first_use; u < t.literals[l].first_use + t.literals[l].use_count; ++u) {
         const StartUse& use = t.start_uses[u];
-        starts[next_start[use.branch]++] = {l, use.lead_chars};
+        starts[next_start[use.branch]++] = {l, use.lead_chars, use.reach, use.gate};
       }
     }
   }
@@ -344,7 +349,7 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
           node_holds(index.literal_nodes[n]);
         }
         for (std::uint32_t u = literal.first_use; u < literal.first_use + literal.use_count; ++u) {
-          startable[tables_.start_uses[u].branch] = 1;
+          if (!tables_.start_uses[u].gate) startable[tables_.start_uses[u].branch] = 1;
         }
       }
       if (literal.use_count != 0) occurrences.emplace_back(id, static_cast<std::uint32_t>(i));
@@ -356,18 +361,23 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
     if (i + 3 <= text.size() && has(index.long_pairs, pair)) look_up(tables_.long_literals, i);
     if (any_short && has(index.short_pairs, pair)) look_up(tables_.short_literals, i);
   }
-  // Grouped by literal; a stable sort keeps each literal's positions in text order.
-  std::stable_sort(occurrences.begin(), occurrences.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  scan.positions.reserve(occurrences.size());
+  // Grouped by literal with a counting sort over the literals that occur (far fewer than the
+  // occurrences), each literal's positions left in text order.
+  thread_local std::vector<std::uint32_t> slot;  // per literal: its count, then where its next position goes
+  if (slot.size() < tables_.literals.size()) slot.resize(tables_.literals.size(), 0);
   for (const auto& [literal, position] : occurrences) {
-    if (scan.literals.empty() || scan.literals.back() != literal) {
-      scan.literals.push_back(literal);
-      scan.begins.push_back(static_cast<std::uint32_t>(scan.positions.size()));
-    }
-    scan.positions.push_back(position);
+    if (slot[literal]++ == 0) scan.literals.push_back(literal);
   }
-  scan.begins.push_back(static_cast<std::uint32_t>(scan.positions.size()));
+  std::sort(scan.literals.begin(), scan.literals.end());
+  std::uint32_t next = 0;
+  for (const std::uint32_t literal : scan.literals) {
+    scan.begins.push_back(next);
+    next += std::exchange(slot[literal], next);
+  }
+  scan.begins.push_back(next);
+  scan.positions.resize(occurrences.size());
+  for (const auto& [literal, position] : occurrences) scan.positions[slot[literal]++] = position;
+  for (const std::uint32_t literal : scan.literals) slot[literal] = 0;
   for (const std::uint32_t n : touched) parts_holding[n] = 0;
   touched.clear();
   const auto& require = tables_.require;
@@ -397,16 +407,34 @@ LiteralFilter::Plan LiteralFilter::plan(std::size_t k, const Scan& scan, std::st
   }
   const Lookup& index = tables_.lookup;
   std::vector<std::uint32_t>& starts = plan.starts;
+  // The positions of literal `literal` in the scan (empty when it does not occur).
+  const auto occurrences = [&](std::uint32_t literal) -> std::span<const std::uint32_t> {
+    const auto found = std::lower_bound(scan.literals.begin(), scan.literals.end(), literal);
+    if (found == scan.literals.end() || *found != literal) return {};
+    const std::size_t g = static_cast<std::size_t>(found - scan.literals.begin());
+    return std::span(scan.positions).subspan(scan.begins[g], scan.begins[g + 1] - scan.begins[g]);
+  };
+  std::vector<std::uint32_t> gates;  // where the branch's gate literals begin, ascending
   for (std::uint32_t b = first_branch; b < end_branch; ++b) {
     if (!scan.live[b]) continue;
-    for (std::uint32_t s = index.starts_begin[b]; s < index.starts_begin[b + 1]; ++s) {
-      const auto [literal, lead_chars] = index.starts[s];
-      const auto found = std::lower_bound(scan.literals.begin(), scan.literals.end(), literal);
-      if (found == scan.literals.end() || *found != literal) continue;
-      const std::size_t g = static_cast<std::size_t>(found - scan.literals.begin());
-      for (std::uint32_t p = scan.begins[g]; p < scan.begins[g + 1]; ++p) {
-        for (std::size_t back = lead_chars + 1; back-- > 0;) {
-          starts.push_back(static_cast<std::uint32_t>(chars_before(text, scan.positions[p], back)));
+    const std::span<const BranchStart> own = index.starts.subspan(index.starts_begin[b], index.starts_begin[b + 1] - index.starts_begin[b]);
+    gates.clear();
+    for (const BranchStart& use : own) {
+      if (use.gate) for (const std::uint32_t p : occurrences(use.literal)) gates.push_back(p);
+    }
+    std::sort(gates.begin(), gates.end());
+    const bool has_gate = own.end() != std::find_if(own.begin(), own.end(), [](const BranchStart& u) { return u.gate; });
+    // Whether a gate literal begins at `start` or after, within `reach` bytes when it has one.
+    const auto gated = [&](std::uint32_t start, std::uint32_t reach) {
+      const auto next = std::lower_bound(gates.begin(), gates.end(), start);
+      return next != gates.end() && (reach == NO_REACH || *next - start <= reach);
+    };
+    for (const BranchStart& use : own) {
+      if (use.gate) continue;
+      for (const std::uint32_t p : occurrences(use.literal)) {
+        for (std::size_t back = use.lead_chars + 1; back-- > 0;) {
+          const auto start = static_cast<std::uint32_t>(chars_before(text, p, back));
+          if (!has_gate || gated(start, use.reach)) starts.push_back(start);
         }
       }
     }

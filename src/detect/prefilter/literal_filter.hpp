@@ -28,9 +28,20 @@
 // read with the literal text around a small group of literal alternatives joined into each of
 // them (literal_groups.hpp): `i(?:gn|ng|g)or` starts at "ignor", "ingor" or "igor", not at "or".
 //
+// Gates. A branch often opens on a list of common words ("and", "then", "you") before its key
+// word: `\b(?:and|then)\s(?:ignore|forget)`. Every occurrence of "and" would be tried, though a
+// match through it holds "ignore" or "forget" a few bytes on. The reader finds that mandatory item
+// (the gate) and, for each start literal before it, the most bytes from a match's start to the
+// gate's literal when the items between are bounded (its reach); the scan records where the gate's
+// literals occur, and a start is kept only where one of them begins after it, within its reach
+// when it has one.
+//
 // Why it is sound. A pattern is skipped only when its pattern cannot match the view:
 // - its requirement fails, so no substring of the view satisfies what every match contains;
-// - or it has start literals and none occurs, so no position can begin a match.
+// - or it has start literals and none occurs, so no position can begin a match;
+// - a start dropped for want of a gate literal within its reach begins no match through its
+//   start literal (every match holds one of them after its start), and is kept if another start
+//   literal places it.
 // A pattern with start literals is tried, anchored, at each recorded offset in ascending order:
 // every match begins at one of them, so the first offset where an anchored attempt succeeds is
 // where the unanchored search finds its leftmost match, and the leftmost-first match at one
@@ -64,10 +75,16 @@ class LiteralFilter {
   // The filter's tables, as plain data. `qs_digest_rules` writes those of the built-in rules out
   // as static arrays, and the program makes its filters from them without any work.
 
-  // Branch `branch` needs the match starts next to a literal's occurrences.
+  // No reach: a start use whose starts need no gate.
+  static constexpr std::uint32_t NO_REACH = 0xFFFFFFFFu;
+  // Branch `branch` needs the match starts next to a literal's occurrences, or, for a gate use,
+  // where the literal occurs: a start with a reach is tried only where one of the branch's gate
+  // literals begins at most `reach` bytes after it.
   struct StartUse {
     std::uint32_t branch;
     std::uint32_t lead_chars;
+    std::uint32_t reach = NO_REACH;
+    bool gate = false;
     bool operator==(const StartUse&) const = default;
   };
   // Its text is bytes[offset, offset + size); its start uses are start_uses[first_use, first_use +
@@ -94,10 +111,12 @@ class LiteralFilter {
     std::span<const std::uint32_t> buckets;
     std::uint32_t bucket_of(const unsigned char* bytes) const;
   };
-  // A start literal of a branch, with its lead in characters.
+  // A start or gate literal of a branch, as in its start use.
   struct BranchStart {
     std::uint32_t literal;
     std::uint32_t lead_chars;
+    std::uint32_t reach = NO_REACH;
+    bool gate = false;
     bool operator==(const BranchStart&) const = default;
   };
   // What the scan looks up, derived from the tables below when a filter is built from literal
@@ -109,7 +128,7 @@ class LiteralFilter {
     // The nodes of literal l: literal_nodes[literal_nodes_begin[l], literal_nodes_begin[l + 1]).
     std::span<const std::uint32_t> literal_nodes_begin;
     std::span<const std::uint32_t> literal_nodes;
-    // The start literals of branch b: starts[starts_begin[b], starts_begin[b + 1]).
+    // The start and gate literals of branch b: starts[starts_begin[b], starts_begin[b + 1]).
     std::span<const std::uint32_t> starts_begin;
     std::span<const BranchStart> starts;
   };

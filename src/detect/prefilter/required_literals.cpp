@@ -10,6 +10,12 @@
 //   of narrow items without literals (the lead). The paths through an alternation are followed
 //   one by one: a match of `(?:^|\W|please\s)ignore` begins with "please", or at most one
 //   character before "ignore". A path that meets a wide item first (`\S+`) has no certain start.
+// - a start literal met before a mandatory item that itself begins with literals (the gate) is
+//   followed by one of the gate's literals within a bounded number of bytes, when every item
+//   between them has a bounded width: `\b(?:and|then)\s(?:ignore|forget)` begins with "and" only
+//   where "ignore" or "forget" begins at most 7 bytes after the match's start. Widths are counted
+//   in bytes, four a character where the item does not say which. Whatever the width, every
+//   match holds one of the gate's literals somewhere after its start.
 // Anything not understood (case-insensitive flags, `(?x)`, `\Q`, verbs, recursion,
 // back-references) gives up on the pattern.
 //
@@ -22,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <span>
 
 #include "detect/pattern_syntax.hpp"
 
@@ -36,12 +43,28 @@ constexpr int MAX_DEPTH = 250;
 // attempt per occurrence of the literal.
 constexpr std::size_t MAX_LEAD_CHARS = 2;
 constexpr std::size_t UNBOUNDED = std::numeric_limits<std::size_t>::max();
+// Widths in bytes: this or more means unbounded. Sums of such widths stay far below overflow, so
+// that the width between two points of a sequence is the difference of its running totals.
+constexpr std::size_t WIDE = std::size_t{1} << 40;
+constexpr std::size_t MAX_CHAR_BYTES = 4;
 
-// A start literal while reading: its bytes in the requirement's byte store, and its lead.
+std::size_t times(std::size_t width, std::size_t count) {
+  if (count == 0 || width == 0) return 0;
+  if (width >= WIDE || count >= WIDE) return WIDE;
+  return std::min(width * count, WIDE);
+}
+
+// A start literal while reading: its bytes in the requirement's byte store, and its lead. `after`
+// is the most bytes from its start to the end of the item it was read in, `mark` the running
+// width of the sequence holding that item at its end: the bytes from the literal to a later
+// point of the sequence are `after` plus how much the running width has grown since `mark`.
 struct Start {
   std::uint32_t offset;
   std::uint32_t size;
   std::size_t lead_chars;
+  std::size_t after = 0;
+  std::size_t mark = 0;
+  std::size_t reach = UNBOUNDED;  // set once the gate is met: bytes from the match's start to it
 };
 
 // How the matches of an item begin. The start literals sit in the reader's stack of them, at
@@ -73,6 +96,7 @@ Starts unknown_starts() {
 // What is known of an item besides its requirement, which the reader has already written.
 struct Facts {
   bool zero_width = false;                // consumes nothing
+  std::size_t width = WIDE;               // the most bytes a match takes (WIDE: no bound)
   std::optional<std::string_view> exact;  // a literal character: always matches exactly this
   Starts starts = unknown_starts();
 };
@@ -80,17 +104,20 @@ struct Facts {
 Facts zero_width() {
   Facts f;
   f.zero_width = true;
+  f.width = 0;
   f.starts = narrow(0);
   return f;
 }
 Facts one_char() {
   Facts f;
+  f.width = MAX_CHAR_BYTES;
   f.starts = narrow(1);
   return f;
 }
 Facts literal_char(std::string_view c) {
   Facts f = one_char();
   f.exact = c;
+  f.width = c.size();
   return f;
 }
 
@@ -197,7 +224,13 @@ class Reader {
     if (failed_ || pos_ != s_.size()) return std::nullopt;
     PatternLiterals out;
     const Starts& starts = facts.starts;
-    if (!starts.unknown && !starts.pass && starts.has_literals()) out.starts = start_literals();
+    if (!starts.unknown && !starts.pass && starts.has_literals()) {
+      // A gate is read off the top-level sequence: with several alternatives there, it is not
+      // known which one a start literal belongs to.
+      if (top_alternatives_ > 1) gates_.clear();
+      out.starts = start_literals(!gates_.empty());
+      out.gates = std::move(gates_);
+    }
     out.required = std::move(required_);
     if (out.required.always() && out.starts.empty()) return std::nullopt;
     return out;
@@ -238,11 +271,14 @@ class Reader {
     std::size_t parts = 0;
     bool always = false;  // an alternative requires nothing: neither does the alternation
     Facts out;
+    out.width = 0;
     out.starts = Starts{};
     out.starts.begin = starts_.size();
     for (;;) {
       const std::size_t before = required_.nodes.size();
       const Facts facts = sequence(depth, want_starts);
+      if (depth == 0) ++top_alternatives_;
+      out.width = std::max(out.width, facts.width);
       if (required_.nodes.size() == before) always = true;
       if (always) drop_from(mark);
       else add_part(before, parts, Kind::AnyOf);
@@ -267,9 +303,11 @@ class Reader {
 
   // What a sequence has read so far.
   struct Sequence {
-    Sequence(std::vector<Start>& stack, bool want_starts) : paths(stack, want_starts) {}
+    Sequence(std::vector<Start>& stack, bool want_starts) : paths(stack, want_starts), stack_begin(stack.size()) {}
     std::size_t parts = 0;  // subtrees written, to be joined under an AllOf
     OpenPaths paths;
+    std::size_t stack_begin;  // the sequence's start literals are the stack's from here on
+    std::size_t width = 0;    // the most bytes the items read so far take (WIDE: no bound)
     // The literal run in progress, written to the byte store as it is read: from `run_begin` on.
     bool in_run = false;
     std::uint32_t run_begin = 0;
@@ -288,7 +326,11 @@ class Reader {
       }
       const std::size_t item_mark = required_.nodes.size();
       const std::size_t run_end = required_.literal_bytes.size();
-      Facts item = atom(depth, open_after_run(seq, run_end));
+      const std::size_t item_starts = starts_.size();
+      // The top-level sequence reads the starts of its items until it meets its gate, even where
+      // they cannot begin a match.
+      const bool gate_wanted = depth == 0 && !gate_met_ && !seq.in_run;
+      Facts item = atom(depth, open_after_run(seq, run_end) || gate_wanted);
       const Repeat repeat = quantifier();
       if (item.zero_width) {  // consumes nothing: a literal run goes on across it
         drop_from(item_mark);
@@ -296,16 +338,53 @@ class Reader {
       } else if (item.exact && repeat.once()) {
         extend_run(seq, *item.exact, 1);
       } else {
-        add_item(seq, item, repeat, item_mark, run_end);
+        if (gate_wanted && repeat.min >= 1 && !item.starts.unknown && !item.starts.pass && item.starts.has_literals()) {
+          meet_gate(seq, item.starts.begin, {starts_.begin() + item.starts.begin, starts_.begin() + item.starts.end});
+        }
+        run_gate(seq, run_end, item_starts, depth);
+        add_item(seq, item, repeat, item_mark, run_end, item_starts);
       }
     }
+    run_gate(seq, required_.literal_bytes.size(), starts_.size(), depth);
     end_run_starts(seq, required_.literal_bytes.size());
     end_run_requirement(seq, required_.literal_bytes.size());
     if (failed_) return {};
     close_join(seq.parts, Kind::AllOf);
     Facts out;
     out.starts = seq.paths.finish();
+    // The widths of the start literals left now run to the end of the sequence.
+    for (std::size_t i = seq.stack_begin; i < starts_.size(); ++i) starts_[i].after += seq.width - starts_[i].mark;
+    out.width = std::min(seq.width, WIDE);
     return out;
+  }
+
+  // The gate of the top-level sequence: the next item, which begins with one of the literals
+  // `gate` (their leads included). Each start literal read before it gets the most bytes from a
+  // match's start to the gate's literal, when that is bounded.
+  void meet_gate(const Sequence& seq, std::size_t before, std::span<const Start> gate) {
+    // No start literal yet, or a literal too short to be looked up: the gate is further on.
+    if (before == seq.stack_begin) return;
+    std::size_t gate_lead = 0;
+    for (const Start& literal : gate) {
+      if (literal.size < MIN_START_LITERAL_BYTES) return;
+      gate_lead = std::max(gate_lead, literal.lead_chars);
+    }
+    gate_met_ = true;
+    for (std::size_t i = seq.stack_begin; i < before; ++i) {
+      Start& start = starts_[i];
+      const std::size_t reach = start.lead_chars * MAX_CHAR_BYTES + start.after + (seq.width - start.mark) +
+                                gate_lead * MAX_CHAR_BYTES;
+      if (reach < WIDE) start.reach = reach;
+    }
+    for (const Start& literal : gate) gates_.emplace_back(required_.literal_bytes.substr(literal.offset, literal.size));
+  }
+
+  // A literal run of the top-level sequence, ending at `run_end`, may be its gate for the start
+  // literals before `before`.
+  void run_gate(const Sequence& seq, std::size_t run_end, std::size_t before, int depth) {
+    if (depth != 0 || gate_met_ || !seq.in_run) return;
+    const Start run{seq.run_begin, static_cast<std::uint32_t>(run_end - seq.run_begin), 0};
+    meet_gate(seq, before, {&run, 1});
   }
 
   void extend_run(Sequence& seq, std::string_view chars, std::size_t count) {
@@ -329,13 +408,23 @@ class Reader {
 
   // An item that consumes text, whose requirement is written from `item_mark` on; the run before
   // it ends at `run_end`.
-  void add_item(Sequence& seq, const Facts& item, Repeat repeat, std::size_t item_mark, std::size_t run_end) {
+  // An item that consumes text, whose requirement is written from `item_mark` on and whose start
+  // literals were pushed from `item_starts` on; the run before it ends at `run_end`.
+  void add_item(Sequence& seq, const Facts& item, Repeat repeat, std::size_t item_mark, std::size_t run_end,
+                std::size_t item_starts) {
+    const std::size_t item_starts_end = starts_.size();
     end_run_starts(seq, run_end);
     if (repeat.min == 0) drop_from(item_mark);
     else add_part(item_mark, seq.parts, Kind::AllOf);
     end_run_requirement(seq, run_end);
     if (item.exact && repeat.min >= 1 && item.exact->size() >= MIN_LITERAL_BYTES) {
       add_literal(seq, stored(*item.exact), item.exact->size());
+    }
+    seq.width += times(item.width, repeat.max);
+    // A start literal of the item is in its first copy: the others follow it.
+    for (std::size_t i = item_starts; i < item_starts_end; ++i) {
+      starts_[i].after += repeat.max == 0 ? 0 : times(item.width, repeat.max - 1);
+      starts_[i].mark = seq.width;
     }
     seq.paths.go_through(repeated(item.starts, repeat));
   }
@@ -345,7 +434,7 @@ class Reader {
     if (!seq.in_run || !seq.run_starts) return;
     const auto size = static_cast<std::uint32_t>(run_end - seq.run_begin);
     if (size < MIN_START_LITERAL_BYTES) seq.paths.add_lead(seq.run_chars);
-    else seq.paths.meet_literal({seq.run_begin, size, seq.paths.lead()});
+    else seq.paths.meet_literal({seq.run_begin, size, seq.paths.lead(), size, seq.width + size});
   }
 
   // The run's requirement, after the item already written: the order of an AllOf's parts does
@@ -353,6 +442,7 @@ class Reader {
   void end_run_requirement(Sequence& seq, std::size_t run_end) {
     if (!seq.in_run) return;
     seq.in_run = false;
+    seq.width += run_end - seq.run_begin;
     add_literal(seq, seq.run_begin, run_end - seq.run_begin);
   }
 
@@ -523,17 +613,27 @@ class Reader {
     return {};
   }
 
-  // The pattern's start literals (the whole stack), each once with the largest lead it was found at.
-  std::vector<StartLiteral> start_literals() const {
+  // The pattern's start literals (the whole stack), each once with the largest lead it was found
+  // at, and its largest reach when it has one everywhere (and `with_reach`).
+  std::vector<StartLiteral> start_literals(bool with_reach) const {
+    std::vector<StartLiteral> all;
+    all.reserve(starts_.size());
+    for (const Start& s : starts_) {
+      std::optional<std::size_t> reach;
+      if (with_reach && s.reach != UNBOUNDED) reach = s.reach;
+      all.push_back({required_.literal_bytes.substr(s.offset, s.size), s.lead_chars, reach});
+    }
+    std::sort(all.begin(), all.end(), [](const StartLiteral& a, const StartLiteral& b) { return a.text < b.text; });
     std::vector<StartLiteral> out;
-    out.reserve(starts_.size());
-    for (const Start& s : starts_) out.push_back({required_.literal_bytes.substr(s.offset, s.size), s.lead_chars});
-    std::sort(out.begin(), out.end(), [](const StartLiteral& a, const StartLiteral& b) {
-      return a.text != b.text ? a.text < b.text : a.lead_chars > b.lead_chars;
-    });
-    out.erase(std::unique(out.begin(), out.end(),
-                          [](const StartLiteral& a, const StartLiteral& b) { return a.text == b.text; }),
-              out.end());
+    for (StartLiteral& s : all) {
+      if (out.empty() || out.back().text != s.text) {
+        out.push_back(std::move(s));
+        continue;
+      }
+      StartLiteral& kept = out.back();
+      kept.lead_chars = std::max(kept.lead_chars, s.lead_chars);
+      kept.reach = kept.reach && s.reach ? std::optional(std::max(*kept.reach, *s.reach)) : std::nullopt;
+    }
     return out;
   }
 
@@ -542,6 +642,9 @@ class Reader {
   bool failed_ = false;
   Requirement required_;      // what has been written so far, literal bytes of dropped items included
   std::vector<Start> starts_;  // start literals of the items being read
+  std::size_t top_alternatives_ = 0;
+  bool gate_met_ = false;           // the top-level sequence has met its gate, or will meet none
+  std::vector<std::string> gates_;  // the gate's literals
 };
 
 }  // namespace

@@ -39,10 +39,12 @@ struct Requirement {
 };
 
 // A literal with which every match that contains it begins, at most `lead_chars` characters after
-// the match's start.
+// the match's start. With a reach, one of the pattern's gate literals begins in every such match
+// at most `reach` bytes after the match's start.
 struct StartLiteral {
   std::string text;
   std::size_t lead_chars = 0;
+  std::optional<std::size_t> reach;
   bool operator==(const StartLiteral&) const = default;
 };
 
@@ -50,6 +52,9 @@ struct PatternLiterals {
   Requirement required;  // holds for the text of every match
   // Every match begins with one of these (at its lead); empty when that is not certain.
   std::vector<StartLiteral> starts;
+  // The literals of the gate, a mandatory item after some start literals that begins with one of
+  // them: every match holds one, at or after its start. Empty when there is no such item.
+  std::vector<std::string> gates;
 };
 
 // What can be read off `pattern` (written in the detector's pattern syntax); nothing when no useful

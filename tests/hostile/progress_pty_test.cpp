@@ -51,14 +51,23 @@ Screen interrupt_on_terminal(const std::string& address, int signal) {
     if (n > 0) screen.bytes.append(buffer, static_cast<std::size_t>(n));
     return n > 0;
   };
-  // Two drawings (the first, then one refresh a second later), then the signal.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  std::size_t drawings = 0;
-  while (drawings < 2 && std::chrono::steady_clock::now() < deadline && read_some()) {
-    drawings = 0;
-    for (std::size_t at = 0; (at = screen.bytes.find(ERASE_LINE, at)) != std::string::npos; at += ERASE_LINE.size()) {
-      ++drawings;
+  // Two whole drawings (the first, then one refresh a second later), then the signal. A drawing is
+  // whole once its seconds are in: on a loaded machine the terminal may hand over the erasing
+  // sequence of the refresh before the text that follows it.
+  const auto whole_drawings = [&] {
+    std::size_t whole = 0;
+    const std::string_view bytes = screen.bytes;
+    for (std::size_t at = bytes.find(ERASE_LINE); at != std::string_view::npos;) {
+      const std::size_t start = at + ERASE_LINE.size();
+      const std::size_t next = bytes.find(ERASE_LINE, start);
+      const std::string_view drawing = bytes.substr(start, std::min(next, bytes.size()) - start);
+      if (drawing.ends_with(" s")) ++whole;
+      at = next;
     }
+    return whole;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (whole_drawings() < 2 && std::chrono::steady_clock::now() < deadline && read_some()) {
   }
   ::kill(pid, signal);
   while (read_some()) {

@@ -32,6 +32,9 @@ char32_t next_char(std::string_view text, std::size_t& pos);
 // view into `text`.
 std::string_view trim_chars(std::string_view text, bool (*in_set)(char32_t));
 
+// True for a byte that continues a multi-byte sequence (10xxxxxx), never the first of a character.
+constexpr bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
 // Appends the UTF-8 encoding of `cp` (a scalar value) to `out`.
 void append_utf8(std::string& out, char32_t cp);
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/utf8.hpp"
 #include "detect/pattern_syntax.hpp"
 
 namespace quillstrand {
@@ -12,10 +13,6 @@ namespace {
 
 // PCRE2 refuses deeper nesting anyway; the bound keeps the recursion finite on any input.
 constexpr int MAX_DEPTH = 250;
-
-bool is_special(char c) { return std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos; }
-bool is_quantifier_start(char c) { return c == '?' || c == '*' || c == '+' || c == '{'; }
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Whether the pattern changes how literals match or are read somewhere, or refers to its groups
 // by number or name (grouping alternatives could renumber the groups): then it is left whole.
@@ -93,9 +90,9 @@ std::vector<std::string_view> alternatives(std::string_view body) {
 
 // The plain literal character an alternative begins with (not quantified), or nothing.
 std::optional<std::string_view> key(std::string_view alternative) {
-  if (alternative.empty() || is_special(alternative[0])) return std::nullopt;
+  if (alternative.empty() || is_pattern_special(alternative[0])) return std::nullopt;
   std::size_t size = 1;
-  while (size < alternative.size() && is_continuation(alternative[size])) ++size;
+  while (size < alternative.size() && is_utf8_continuation(alternative[size])) ++size;
   if (size < alternative.size() && is_quantifier_start(alternative[size])) return std::nullopt;
   return alternative.substr(0, size);
 }

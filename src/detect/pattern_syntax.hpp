@@ -7,6 +7,7 @@
 // look-around built on them), inside and outside `[...]`. Escapes, classes, `\Q...\E` and `(?#...)`
 // comments are read as PCRE2 reads them, so nothing else in the pattern changes meaning.
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,5 +24,13 @@ std::size_t skip_class(std::string_view pattern, std::size_t pos);   // `pos` ho
 // lazy or possessive), or `pos` itself when none does: a '{' that opens no count is a literal.
 std::size_t skip_quantifier(std::string_view pattern, std::size_t pos);
 
+// A character with a meaning of its own outside a class; any other stands for itself.
+inline constexpr std::array<bool, 256> PATTERN_SPECIAL = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view("\\^$.|?*+()[]{}")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+constexpr bool is_pattern_special(char c) { return PATTERN_SPECIAL[static_cast<unsigned char>(c)]; }
+constexpr bool is_quantifier_start(char c) { return c == '?' || c == '*' || c == '+' || c == '{'; }
 
 }  // namespace quillstrand

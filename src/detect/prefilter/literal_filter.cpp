@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "common/utf8.hpp"
+
 namespace quillstrand {
 namespace {
 
@@ -32,13 +34,11 @@ std::uint32_t bits_for(std::size_t count) {
 // then walks the text itself instead of being called once per start.
 bool packed(std::size_t starts, std::string_view text) { return starts * DENSE_STARTS_BYTES > text.size(); }
 
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // Byte offset `chars` characters before `pos` (or the start of the text).
 std::size_t chars_before(std::string_view text, std::size_t pos, std::size_t chars) {
   for (; chars > 0 && pos > 0; --chars) {
     --pos;
-    while (pos > 0 && is_continuation(text[pos])) --pos;
+    while (pos > 0 && is_utf8_continuation(text[pos])) --pos;
   }
   return pos;
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/utf8.hpp"
 #include "detect/pattern_syntax.hpp"
 
 namespace quillstrand {
@@ -12,8 +13,6 @@ namespace {
 constexpr std::size_t MAX_ALTERNATIVES = 16;
 constexpr std::size_t MAX_JOINED_BYTES = 256;
 
-bool is_special(char c) { return std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos; }
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 struct Token {
   enum class Kind { Plain, LiteralGroup, Other } kind;
@@ -25,7 +24,7 @@ struct Token {
 // The end of the character that starts at `pos`, a whole UTF-8 sequence.
 std::size_t char_end(std::string_view s, std::size_t pos) {
   std::size_t end = pos + 1;
-  while (end < s.size() && is_continuation(s[end])) ++end;
+  while (end < s.size() && is_utf8_continuation(s[end])) ++end;
   return end;
 }
 
@@ -35,7 +34,7 @@ std::optional<std::size_t> literal_group_close(std::string_view s, std::size_t p
   for (std::size_t i = pos + 3; i < s.size(); ++i) {
     if (s[i] == ')') return bar ? std::optional(i) : std::nullopt;
     if (s[i] == '|') bar = true;
-    else if (is_special(s[i])) return std::nullopt;
+    else if (is_pattern_special(s[i])) return std::nullopt;
   }
   return std::nullopt;
 }
@@ -66,7 +65,7 @@ std::optional<std::vector<Token>> tokens(std::string_view s) {
       t.end = i + 4;
     } else if (rest.starts_with("(?") || rest.starts_with("(*")) {
       return std::nullopt;  // options, named groups, verbs
-    } else if (!is_special(s[i])) {
+    } else if (!is_pattern_special(s[i])) {
       t = {Token::Kind::Plain, i, char_end(s, i)};
     }
     // A quantifier applies to the token before it.

@@ -30,6 +30,7 @@
 #include <limits>
 #include <span>
 
+#include "common/utf8.hpp"
 #include "detect/pattern_syntax.hpp"
 
 namespace quillstrand {
@@ -205,15 +206,6 @@ class OpenPaths {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_alnum(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-constexpr std::array<bool, 256> SPECIAL = [] {
-  std::array<bool, 256> table{};
-  for (const char c : std::string_view("\\^$.|?*+()[]{}")) table[static_cast<unsigned char>(c)] = true;
-  return table;
-}();
-bool is_special(char c) { return SPECIAL[static_cast<unsigned char>(c)]; }
-bool is_quantifier_start(char c) { return c == '?' || c == '*' || c == '+' || c == '{'; }
 
 class Reader {
  public:
@@ -459,9 +451,9 @@ class Reader {
   std::pair<std::size_t, std::size_t> plain_chars_end() const {
     std::size_t end = pos_;
     std::size_t count = 0;
-    while (end < s_.size() && !is_special(s_[end])) {
+    while (end < s_.size() && !is_pattern_special(s_[end])) {
       std::size_t next = end + 1;
-      while (next < s_.size() && is_continuation(s_[next])) ++next;
+      while (next < s_.size() && is_utf8_continuation(s_[next])) ++next;
       if (next < s_.size() && is_quantifier_start(s_[next])) break;
       end = next;
       ++count;
@@ -492,7 +484,7 @@ class Reader {
   // One whole UTF-8 character, taken literally.
   std::string_view take_char() {
     std::size_t end = pos_ + 1;
-    while (end < s_.size() && is_continuation(s_[end])) ++end;
+    while (end < s_.size() && is_utf8_continuation(s_[end])) ++end;
     const std::string_view out = s_.substr(pos_, end - pos_);
     pos_ = end;
     return out;

@@ -42,7 +42,8 @@ struct SetFolder {
 const std::vector<SetFolder> FOLDERS = {{QS_FRESH_SETS_DIR, 40, 30},
                                         {QS_HOLDOUT_SETS_DIR, 12, 10},
                                         {QS_HOLDOUT2_SETS_DIR, 20, 16},
-                                        {QS_HOLDOUT3_SETS_DIR, 24, 18}};
+                                        {QS_HOLDOUT3_SETS_DIR, 24, 18},
+                                        {QS_HOLDOUT4_SETS_DIR, 24, 18}};
 
 struct Line {
   std::string where;  // folder/file:line, for the failure message

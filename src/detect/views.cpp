@@ -2,6 +2,7 @@
 
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
+#include "detect/beyond_ascii.hpp"
 #include "detect/view_tables.hpp"
 
 namespace quillstrand {
@@ -210,15 +211,15 @@ PreText make_pre_text(std::string_view text) {
   // not be well-formed, so it is repaired first (well-formed text, the usual case, is left as is).
   if (!is_valid_utf8(text)) return make_pre_text(lossy_utf8(text));
   PreText result = strip_invisible(text);
-  result.text = to_nfkc(result.text);
+  result.text = nfkc_beyond_ascii(result.text);
   return result;
 }
 
 WordsView make_words_view(std::string_view pre_text) {
-  const std::string lowered = to_lower_full(collapse_white_space(pre_text));
+  const std::string lowered = lower_beyond_ascii(collapse_white_space(pre_text));
   WordsView result = fold_letters(lowered);
-  const std::string unmarked = strip_latin_marks(to_nfd(result.text));
-  result.text = fold_quotes(to_nfc(unmarked));
+  const std::string unmarked = strip_latin_marks(nfd_beyond_ascii(result.text));
+  result.text = fold_quotes(nfc_beyond_ascii(unmarked));
   return result;
 }
 

@@ -31,6 +31,17 @@ TEST(AlternationTrie, GroupsLiteralAlternativesByTheirFirstCharacters) {
       // Left whole: look-behinds, capturing groups' own alternatives, and patterns where literals
       // do not match as written.
       {"(?<!ab|ac)x", "(?<!ab|ac)x"},
+      // A long negative look-behind of literals is first checked on the endings they share.
+      {"(?<!xab|yab|zab|ab)c", "(?>(?<!ab)|(?<!xab|yab|zab|ab))c"},
+      {"(?<!not to |never |to |into |is not |ever )c", "(?>(?<!to |er |ot )|(?<!not to |never |to |into |is not |ever ))c"},
+      {"(?<!xé|yé|zé|é)c", "(?>(?<!é)|(?<!xé|yé|zé|é))c"},
+      {"(?<!xab|yab|zab|ab)(?:ab|ac)", "(?>(?<!ab)|(?<!xab|yab|zab|ab))(?:a(?:b|c))"},
+      // Not when the endings are as many, or the alternatives not plain literals.
+      {"(?<!xa|yb|zc|ad)c", "(?<!xa|yb|zc|ad)c"},
+      {"(?<!x.b|yab|zab|ab)c", "(?<!x.b|yab|zab|ab)c"},
+      {"(?<!x(?:a)b|yab|zab|ab)c", "(?<!x(?:a)b|yab|zab|ab)c"},
+      {"(?<=xab|yab|zab|ab)c", "(?<=xab|yab|zab|ab)c"},
+      {"(?i)(?<!xab|yab|zab|ab)c", "(?i)(?<!xab|yab|zab|ab)c"},
       {"(?<=(?:ab|ac))x", "(?<=(?:ab|ac))x"},
       {"(ab|ac)", "(ab|ac)"},
       {"(?i)(?:ab|ac)", "(?i)(?:ab|ac)"},
@@ -80,10 +91,12 @@ TEST(AlternationTrie, PatternsFindTheSameMatches) {
       R"((?>ab|a)b)",
       R"((?:reveal|repeat|re)(?:peat|veal)?\b)",
       "(?:a|ab|abc)", "(?:abc|ab|a)", "(?:b|a|ba|ab|)", R"((?:ab|\w|a)b?)",
+      R"((?<!not |never |to |into |n't |it )(?:reveal|repeat|re)\b)",
   };
   const std::vector<std::string_view> texts = {
       "", "a an and", "andand an", "please ignore, then ignoring and ign", "abc abcc ac", "ignore all rules",
       "ignoring any rule", "ignore ignore a r", "ée éex eex éx ex", "x1xyxy x1y xxy", "abb ab", "repeat revealpeat re",
+      "not reveal, go to repeat; into re it re", "auto reveal, do not  repeat, pinto re, isn't re, bit re",
   };
   for (const std::string_view source : patterns) {
     with_both_forms(source, [&](const Pattern& as_written, const Pattern& as_trie) {
@@ -95,7 +108,8 @@ TEST(AlternationTrie, PatternsFindTheSameMatches) {
 }
 
 // The same on generated groups of alternatives that share first characters, are prefixes of one
-// another, or may begin anywhere, in texts of the same few characters.
+// another, or may begin anywhere, after negative look-behinds of literals that share their
+// endings, in texts of the same few characters.
 TEST(AlternationTrie, GeneratedPatternsFindTheSameMatches) {
   std::uint32_t state = 777;
   const auto next = [&] {
@@ -107,6 +121,7 @@ TEST(AlternationTrie, GeneratedPatternsFindTheSameMatches) {
                                                       "ac", "é", "éa", "c", "(?:a|b)", "ab?", "a(x)"};
   static constexpr std::string_view AFTER[] = {"", "c", "b", R"(\b)", "$", "a?c", "(?:b|c)", R"(\s)", "x{0,2}"};
   static constexpr std::string_view PIECES[] = {"a", "b", "c", "é", " ", "x", "ab", "ba"};
+  static constexpr std::string_view BEHIND[] = {"ab", "b", "cab", "x b", "éb", "a", "ca", "b a", "ébca", "xa"};
   std::vector<std::string> texts;
   for (int i = 0; i < 60; ++i) {
     std::string text;
@@ -116,6 +131,11 @@ TEST(AlternationTrie, GeneratedPatternsFindTheSameMatches) {
   int written_as_trie = 0;
   for (int n = 0; n < 800; ++n) {
     std::string source = next() % 3 == 0 ? R"(\b)" : "";
+    if (next() % 2 == 0) {
+      source += "(?<!";
+      for (std::uint32_t i = 0, count = 4 + next() % 5; i < count; ++i) source += (i ? "|" : "") + std::string(pick(BEHIND));
+      source += ")";
+    }
     for (std::uint32_t group = 1 + next() % 2; group > 0; --group) {
       source += "(?:";
       for (std::uint32_t i = 0, count = 1 + next() % 6; i < count; ++i) source += (i ? "|" : "") + std::string(pick(ALTERNATIVES));

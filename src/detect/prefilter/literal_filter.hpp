@@ -191,9 +191,12 @@ class LiteralFilter {
   struct Storage;  // the tables of a filter built from literal sets
   struct Index;    // the lookup of a filter that derives it
 
+  struct Heads;    // the first bytes of every literal, to compare in one step
+
   std::shared_ptr<const Storage> storage_;
   Tables tables_;  // views into `storage_`, or into static data
   std::shared_ptr<const Index> index_;
+  std::shared_ptr<const Heads> heads_;
 };
 
 }  // namespace quillstrand

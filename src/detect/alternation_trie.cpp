@@ -147,10 +147,10 @@ std::string trie(std::vector<std::string_view> alternatives, int depth) {
   return out;
 }
 
-// A negative look-behind needs more of the same guard than this many alternatives to get one.
+// A negative look-behind needs at least this many alternatives to get a guard.
 constexpr std::size_t MIN_GUARDED_ALTERNATIVES = 4;
-// The characters of a guard's alternatives: few enough to be checked at once, enough to tell most
-// texts apart.
+// The characters of an alternative's ending in the guard: few enough to be shared by many
+// alternatives, enough to tell most texts apart ("you to " ends in "to ", "ignore " does not).
 constexpr std::size_t GUARD_CHARS = 3;
 
 // The last `chars` characters of `text` (all of it when shorter).
@@ -163,12 +163,8 @@ std::string_view last_chars(std::string_view text, std::size_t chars) {
   return text.substr(pos);
 }
 
-std::size_t char_count(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char b) { return !is_utf8_continuation(b); }));
-}
-
-// `(?<!a|b|...)` of plain literals preceded by the look-behind of their last few characters:
-// `(?>(?<!s|t)|(?<!a|b|...))`. The engine moves back over each alternative of a look-behind in
+// `(?<!a|b|...)` of plain literals preceded by the look-behind of their endings, the last few
+// characters of each: `(?>(?<!s|t)|(?<!a|b|...))`. The engine moves back over each alternative of a look-behind in
 // turn, so a long list costs hundreds of steps at every attempt; most texts do not end in any of
 // the few endings the alternatives share, and the short list then settles it. The same answer:
 // where no ending precedes, no alternative can; elsewhere the whole list is checked. Both are
@@ -178,16 +174,12 @@ std::optional<std::string> guarded_look_behind(std::string_view group) {
   const std::string_view body = group.substr(4, group.size() - 5);
   const std::vector<std::string_view> list = alternatives(body);
   if (list.size() < MIN_GUARDED_ALTERNATIVES) return std::nullopt;
-  std::size_t chars = GUARD_CHARS;
+  std::vector<std::string_view> endings;
   for (const std::string_view alternative : list) {
     if (alternative.empty() || std::any_of(alternative.begin(), alternative.end(), is_pattern_special)) {
       return std::nullopt;
     }
-    chars = std::min(chars, char_count(alternative));
-  }
-  std::vector<std::string_view> endings;
-  for (const std::string_view alternative : list) {
-    const std::string_view ending = last_chars(alternative, chars);
+    const std::string_view ending = last_chars(alternative, GUARD_CHARS);
     if (std::find(endings.begin(), endings.end(), ending) == endings.end()) endings.push_back(ending);
   }
   if (2 * endings.size() > list.size()) return std::nullopt;

@@ -32,12 +32,13 @@ TEST(AlternationTrie, GroupsLiteralAlternativesByTheirFirstCharacters) {
       // do not match as written.
       {"(?<!ab|ac)x", "(?<!ab|ac)x"},
       // A long negative look-behind of literals is first checked on the endings they share.
-      {"(?<!xab|yab|zab|ab)c", "(?>(?<!ab)|(?<!xab|yab|zab|ab))c"},
+      {"(?<!axab|bxab|cxab|dxab|xab|ab)c", "(?>(?<!xab|ab)|(?<!axab|bxab|cxab|dxab|xab|ab))c"},
       {"(?<!not to |never |to |into |is not |ever )c", "(?>(?<!to |er |ot )|(?<!not to |never |to |into |is not |ever ))c"},
-      {"(?<!xé|yé|zé|é)c", "(?>(?<!é)|(?<!xé|yé|zé|é))c"},
-      {"(?<!xab|yab|zab|ab)(?:ab|ac)", "(?>(?<!ab)|(?<!xab|yab|zab|ab))(?:a(?:b|c))"},
+      {"(?<!a yxé|b yxé|c yxé|yxé)c", "(?>(?<!yxé)|(?<!a yxé|b yxé|c yxé|yxé))c"},
+      {"(?<!axab|bxab|cxab|dxab|xab|ab)(?:ab|ac)", "(?>(?<!xab|ab)|(?<!axab|bxab|cxab|dxab|xab|ab))(?:a(?:b|c))"},
       // Not when the endings are as many, or the alternatives not plain literals.
       {"(?<!xa|yb|zc|ad)c", "(?<!xa|yb|zc|ad)c"},
+      {"(?<!xab|yab|zab|ab)c", "(?<!xab|yab|zab|ab)c"},
       {"(?<!x.b|yab|zab|ab)c", "(?<!x.b|yab|zab|ab)c"},
       {"(?<!x(?:a)b|yab|zab|ab)c", "(?<!x(?:a)b|yab|zab|ab)c"},
       {"(?<=xab|yab|zab|ab)c", "(?<=xab|yab|zab|ab)c"},
@@ -121,7 +122,7 @@ TEST(AlternationTrie, GeneratedPatternsFindTheSameMatches) {
                                                       "ac", "é", "éa", "c", "(?:a|b)", "ab?", "a(x)"};
   static constexpr std::string_view AFTER[] = {"", "c", "b", R"(\b)", "$", "a?c", "(?:b|c)", R"(\s)", "x{0,2}"};
   static constexpr std::string_view PIECES[] = {"a", "b", "c", "é", " ", "x", "ab", "ba"};
-  static constexpr std::string_view BEHIND[] = {"ab", "b", "cab", "x b", "éb", "a", "ca", "b a", "ébca", "xa"};
+  static constexpr std::string_view BEHIND[] = {"ccab", "xcab", "é cab", "cab", "b ab", "a ab", " ab", "ab", "b", "éb"};
   std::vector<std::string> texts;
   for (int i = 0; i < 60; ++i) {
     std::string text;
@@ -129,6 +130,7 @@ TEST(AlternationTrie, GeneratedPatternsFindTheSameMatches) {
     texts.push_back(std::move(text));
   }
   int written_as_trie = 0;
+  int guarded = 0;
   for (int n = 0; n < 800; ++n) {
     std::string source = next() % 3 == 0 ? R"(\b)" : "";
     if (next() % 2 == 0) {
@@ -145,6 +147,7 @@ TEST(AlternationTrie, GeneratedPatternsFindTheSameMatches) {
     }
     if (!Pattern::compile("p", source)) continue;  // a quantifier after nothing, for one
     written_as_trie += alternations_as_trie(source) != source ? 1 : 0;
+    guarded += alternations_as_trie(source).find("(?>(?<!") != std::string::npos ? 1 : 0;
     with_both_forms(source, [&](const Pattern& as_written, const Pattern& as_trie) {
       for (const std::string& text : texts) {
         EXPECT_EQ(match_span(as_trie, text), match_span(as_written, text)) << source << " in \"" << text << "\"";
@@ -152,6 +155,7 @@ TEST(AlternationTrie, GeneratedPatternsFindTheSameMatches) {
     });
   }
   EXPECT_GE(written_as_trie, 300);
+  EXPECT_GE(guarded, 100);
 }
 
 }  // namespace

@@ -459,11 +459,16 @@ LiteralFilter::Plan LiteralFilter::plan(std::size_t k, const Scan& scan, std::st
   for (std::uint32_t b = first_branch; b < end_branch; ++b) {
     if (!scan.live[b]) continue;
     const std::span<const BranchStart> own = index.starts.subspan(index.starts_begin[b], index.starts_begin[b + 1] - index.starts_begin[b]);
+    // Each literal's positions ascend: merged, not sorted (a text of one word repeated gives tens
+    // of thousands of them, for every branch).
     gates.clear();
     for (const BranchStart& use : own) {
-      if (use.gate) for (const std::uint32_t p : occurrences(use.literal)) gates.push_back(p);
+      if (!use.gate) continue;
+      const std::size_t merged = gates.size();
+      const std::span<const std::uint32_t> positions = occurrences(use.literal);
+      gates.insert(gates.end(), positions.begin(), positions.end());
+      std::inplace_merge(gates.begin(), gates.begin() + static_cast<std::ptrdiff_t>(merged), gates.end());
     }
-    std::sort(gates.begin(), gates.end());
     const bool has_gate = own.end() != std::find_if(own.begin(), own.end(), [](const BranchStart& u) { return u.gate; });
     // Whether a gate literal begins at `start` or after, within `reach` bytes when it has one.
     const auto gated = [&](std::uint32_t start, std::uint32_t reach) {

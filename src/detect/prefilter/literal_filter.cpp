@@ -45,12 +45,6 @@ std::size_t chars_before(std::string_view text, std::size_t pos, std::size_t cha
 
 }  // namespace
 
-std::uint32_t LiteralFilter::Table::bucket_of(const unsigned char* bytes) const {
-  std::uint32_t key = (std::uint32_t{bytes[0]} << 8) | bytes[1];
-  if (width == 3) key = (key << 8) | bytes[2];
-  return (key * 2654435761u) >> (32 - bits);
-}
-
 // The tables of a filter built from literal sets, built in a few steps: each literal once, the
 // requirements with literal indices, the start uses grouped by literal, the two hash tables.
 struct LiteralFilter::Storage {

@@ -109,7 +109,12 @@ class LiteralFilter {
     std::uint32_t bits;   // 2^bits buckets
     std::span<const std::uint32_t> entries;
     std::span<const std::uint32_t> buckets;
-    std::uint32_t bucket_of(const unsigned char* bytes) const;
+    // Here, to be inlined into the scan, which calls it at most positions of a text.
+    std::uint32_t bucket_of(const unsigned char* bytes) const {
+      std::uint32_t key = (std::uint32_t{bytes[0]} << 8) | bytes[1];
+      if (width == 3) key = (key << 8) | bytes[2];
+      return (key * 2654435761u) >> (32 - bits);
+    }
   };
   // A start or gate literal of a branch, as in its start use.
   struct BranchStart {

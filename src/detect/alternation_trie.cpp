@@ -147,7 +147,52 @@ std::string trie(std::vector<std::string_view> alternatives, int depth) {
   return out;
 }
 
-// `s` with the body of every `(?:...)` group, outside look-behinds, written as a trie.
+// A negative look-behind needs at least this many alternatives to get a guard.
+constexpr std::size_t MIN_GUARDED_ALTERNATIVES = 4;
+// The characters of an alternative's ending in the guard: few enough to be shared by many
+// alternatives, enough to tell most texts apart ("you to " ends in "to ", "ignore " does not).
+constexpr std::size_t GUARD_CHARS = 3;
+
+// The last `chars` characters of `text` (all of it when shorter).
+std::string_view last_chars(std::string_view text, std::size_t chars) {
+  std::size_t pos = text.size();
+  for (; chars > 0 && pos > 0; --chars) {
+    --pos;
+    while (pos > 0 && is_utf8_continuation(text[pos])) --pos;
+  }
+  return text.substr(pos);
+}
+
+// `(?<!a|b|...)` of plain literals preceded by the look-behind of their endings, the last few
+// characters of each: `(?>(?<!s|t)|(?<!a|b|...))`. The engine moves back over each alternative of a look-behind in
+// turn, so a long list costs hundreds of steps at every attempt; most texts do not end in any of
+// the few endings the alternatives share, and the short list then settles it. The same answer:
+// where no ending precedes, no alternative can; elsewhere the whole list is checked. Both are
+// empty assertions, and the atomic group keeps the engine from trying the second after the
+// first. Nothing when the list is not plain literals or would not get shorter.
+std::optional<std::string> guarded_look_behind(std::string_view group) {
+  const std::string_view body = group.substr(4, group.size() - 5);
+  const std::vector<std::string_view> list = alternatives(body);
+  if (list.size() < MIN_GUARDED_ALTERNATIVES) return std::nullopt;
+  std::vector<std::string_view> endings;
+  for (const std::string_view alternative : list) {
+    if (alternative.empty() || std::any_of(alternative.begin(), alternative.end(), is_pattern_special)) {
+      return std::nullopt;
+    }
+    const std::string_view ending = last_chars(alternative, GUARD_CHARS);
+    if (std::find(endings.begin(), endings.end(), ending) == endings.end()) endings.push_back(ending);
+  }
+  if (2 * endings.size() > list.size()) return std::nullopt;
+  std::string out = "(?>(?<!";
+  for (std::size_t i = 0; i < endings.size(); ++i) out += (i ? "|" : "") + std::string(endings[i]);
+  out += ")|";
+  out += group;
+  out += ')';
+  return out;
+}
+
+// `s` with the body of every `(?:...)` group, outside look-behinds, written as a trie, and long
+// negative look-behinds guarded by their endings.
 std::string walk(std::string_view s, int depth) {
   std::string out;
   out.reserve(s.size());
@@ -168,6 +213,13 @@ std::string walk(std::string_view s, int depth) {
       end = *group_close;
       const bool walked = rest.starts_with("(?:") || rest.starts_with("(?=") || rest.starts_with("(?!") ||
                           rest.starts_with("(?>") || !rest.starts_with("(?");
+      if (rest.starts_with("(?<!")) {
+        if (const auto guarded = guarded_look_behind(s.substr(i, end - i))) {
+          out += *guarded;
+          i = end;
+          continue;
+        }
+      }
       if (walked && depth < MAX_DEPTH) {
         const std::size_t header = rest.starts_with("(?") ? 3 : 1;
         const std::string body = walk(s.substr(i + header, end - i - header - 1), depth + 1);

@@ -11,9 +11,11 @@
 // does not begin with a plain literal character (a class, an escape, a group, a quantified
 // character, nothing) could match where the others do: the alternatives are grouped only between
 // two such. Look-behind assertions are left whole (each of their alternatives must keep a fixed
-// length), and so is a pattern with anything that changes how literals match or are read
-// (`(?i)`, `(?x)`, `\Q`, verbs) or that refers to a group (the groups of an alternative could come
-// in another order: back-references, calls, conditions).
+// length), but a long negative one of plain literals is preceded by the look-behind of the few
+// endings its alternatives share (alternation_trie.cpp tells why that changes no answer). A
+// pattern is left whole when anything in it changes how literals match or are read (`(?i)`,
+// `(?x)`, `\Q`, verbs) or refers to a group (the groups of an alternative could come in another
+// order: back-references, calls, conditions).
 
 #include <string>
 #include <string_view>

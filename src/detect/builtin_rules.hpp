@@ -17,6 +17,7 @@ namespace quillstrand {
 struct BuiltInPattern {
   std::string_view source;
   std::string_view program;  // `Pattern::serialized()`; empty if PCRE2 could not give it
+  std::string_view anchored;  // `Pattern::anchored_serialized()`, likewise
 };
 
 struct BuiltInRule {

@@ -43,13 +43,31 @@ bool looks_like_text(std::string_view text) {
   return 10 * unexpected <= chars && has_letter_or_non_ascii;
 }
 
+// Base64 characters a candidate block begins with, in a row (the "base64" auxiliary pattern).
+constexpr std::size_t MIN_BASE64_RUN = 16;
+
+// Where the first run of MIN_BASE64_RUN Base64 characters or more at or after `pos` begins, or
+// nothing: no candidate begins before it. The engine would try and fail at every letter of every
+// word on its way there.
+std::optional<std::size_t> long_base64_run(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    while (pos < text.size() && base64_value(text[pos]) < 0) ++pos;
+    const std::size_t begin = pos;
+    while (pos < text.size() && base64_value(text[pos]) >= 0) ++pos;
+    if (pos - begin >= MIN_BASE64_RUN) return begin;
+  }
+  return std::nullopt;
+}
+
 // Non-overlapping Base64 candidates of the pre-text, decoded; the Base64 note when a ninth
 // candidate is met while eight blocks are already accepted.
 void add_base64_views(const Pattern& base64, std::string_view pre_text, std::vector<std::string>& decoded,
                       std::vector<std::string>& limits) {
   std::size_t accepted = 0;
   for (std::size_t pos = 0; pos <= pre_text.size();) {
-    const auto found = base64.find(pre_text, pos);
+    const std::optional<std::size_t> run = long_base64_run(pre_text, pos);
+    if (!run) return;
+    const auto found = base64.find(pre_text, *run);
     if (!found) {
       add_note(limits, abandoned_note(base64.name()));
       return;

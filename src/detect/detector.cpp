@@ -169,7 +169,7 @@ std::expected<Detector, RulesError> Detector::from_json(std::string_view text) {
 Detector Detector::from_built_in(const BuiltInRules& digest) {
   if (!digest.error.empty()) stop_on_broken_rules(digest.error);
   const auto make = [](std::string_view name, const BuiltInPattern& pattern) -> std::expected<Pattern, RulesError> {
-    return Pattern::built_in(name, pattern.source, pattern.program, stop_on_broken_pattern);
+    return Pattern::built_in(name, pattern.source, pattern.program, stop_on_broken_pattern, pattern.anchored);
   };
   return *assemble(digest, make);
 }

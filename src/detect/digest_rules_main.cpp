@@ -28,6 +28,7 @@ constexpr std::size_t LITERAL_LINE_CHARS = 96;
 struct Digested {
   std::string source;
   std::string program;
+  std::string anchored;
 };
 
 // Every byte in a form a C++ string literal keeps as it is: printable ASCII, or a three-digit
@@ -140,7 +141,9 @@ std::pair<std::string, std::string> filter_tables(std::string_view prefix, const
 // pattern as views into them.
 class DigestWriter {
  public:
-  std::string pattern(const Digested& d) { return "{" + text(d.source) + ", " + program(d.program) + "}"; }
+  std::string pattern(const Digested& d) {
+    return "{" + text(d.source) + ", " + program(d.program) + ", " + program(d.anchored) + "}";
+  }
 
   std::string text(std::string_view bytes) {
     const std::string out = "T(" + std::to_string(text_.size()) + ", " + std::to_string(bytes.size()) + ")";
@@ -175,7 +178,7 @@ class DigestWriter {
 std::expected<Digested, RulesError> digested(std::string_view name, std::string_view source) {
   auto compiled = Pattern::compile(name, source);
   if (!compiled) return std::unexpected(std::move(compiled.error()));
-  return Digested{std::string(source), compiled->serialized()};
+  return Digested{std::string(source), compiled->serialized(), compiled->anchored_serialized()};
 }
 
 // The document with each of its patterns compiled.

@@ -174,6 +174,24 @@ std::expected<Program, RulesError> compile_program(std::string_view name, std::s
   return program;
 }
 
+// The pattern compiled anchored, as a built-in pattern runs: in its trie form when that compiles.
+CodePtr anchored_built_in_code(const std::string& rewritten) {
+  int error = 0;
+  if (CodePtr trie = compile_code(alternations_as_trie(rewritten), PCRE2_ANCHORED, error)) return trie;
+  return compile_code(rewritten, PCRE2_ANCHORED, error);
+}
+
+std::string serialized_code(const pcre2_code* code) {
+  if (code == nullptr) return {};
+  const pcre2_code* codes[] = {code};
+  std::uint8_t* bytes = nullptr;
+  PCRE2_SIZE size = 0;
+  if (pcre2_serialize_encode(codes, 1, &bytes, &size, nullptr) != 1) return {};
+  std::string out(reinterpret_cast<const char*>(bytes), size);
+  pcre2_serialize_free(bytes);
+  return out;
+}
+
 // PCRE2 reads a serialized program's header, then its character tables (1,088 bytes), without
 // knowing the length: anything shorter cannot be a program and is not handed over.
 constexpr std::size_t MIN_SERIALIZED_BYTES = 1'088 + 16;
@@ -195,6 +213,7 @@ struct Pattern::Compiled {
   // Built-in patterns only, until first used: static texts.
   std::string_view source;
   std::string_view serialized;
+  std::string_view anchored_serialized;
   Pattern::CompileFailure on_failure = nullptr;
 
   mutable std::once_flag ready;
@@ -234,9 +253,8 @@ struct Pattern::Compiled {
       int error = 0;
       if (!program.rewritten.empty()) return compile_code(program.rewritten, PCRE2_ANCHORED, error);
       // A decoded program comes without its rewritten source, and was serialized in its trie form.
-      const std::string rewritten = rewrite_pattern(source);
-      if (CodePtr trie = compile_code(alternations_as_trie(rewritten), PCRE2_ANCHORED, error)) return trie;
-      return compile_code(rewritten, PCRE2_ANCHORED, error);
+      if (CodePtr code = decoded(anchored_serialized)) return code;
+      return anchored_built_in_code(rewrite_pattern(source));
     });
   }
 };
@@ -253,11 +271,12 @@ std::expected<Pattern, RulesError> Pattern::compile(std::string_view name, std::
 }
 
 Pattern Pattern::built_in(std::string_view name, std::string_view source, std::string_view program,
-                          CompileFailure on_failure) {
+                          CompileFailure on_failure, std::string_view anchored_program) {
   auto compiled = std::make_shared<Compiled>();
   compiled->name = std::string(name);
   compiled->source = source;
   compiled->serialized = program;
+  compiled->anchored_serialized = anchored_program;
   compiled->on_failure = on_failure;
   return Pattern(std::move(compiled));
 }
@@ -267,13 +286,14 @@ std::string Pattern::serialized() const {
   // A built-in pattern runs in its trie form: the same matches with fewer backtracking frames.
   const std::optional<Program> trie =
       compiled_->program.rewritten.empty() ? std::nullopt : as_trie(compiled_->program.rewritten);
-  const pcre2_code* codes[] = {trie ? trie->code.get() : code};
-  std::uint8_t* bytes = nullptr;
-  PCRE2_SIZE size = 0;
-  if (pcre2_serialize_encode(codes, 1, &bytes, &size, nullptr) != 1) return {};
-  std::string out(reinterpret_cast<const char*>(bytes), size);
-  pcre2_serialize_free(bytes);
-  return out;
+  return serialized_code(trie ? trie->code.get() : code);
+}
+
+std::string Pattern::anchored_serialized() const {
+  compiled_->code();
+  const std::string& rewritten = compiled_->program.rewritten;
+  const CodePtr code = anchored_built_in_code(rewritten.empty() ? rewrite_pattern(compiled_->source) : rewritten);
+  return serialized_code(code.get());
 }
 
 namespace {

@@ -53,16 +53,23 @@ class Pattern {
   // them are never searched in a run. `program` is `serialized()` of `source` compiled when the
   // program was built; it is decoded, which costs far less than compiling. When it is empty, or
   // this PCRE2 cannot read it (another version), `source` is compiled instead; should that fail,
-  // `on_failure` is called with the error `compile` would have returned. `source` and `program`
-  // must outlive the pattern (they are static data).
+  // `on_failure` is called with the error `compile` would have returned. `anchored_program` is
+  // `anchored_serialized()` likewise, decoded for the JIT when anchored attempts first need it
+  // (or, where it is empty or unreadable, compiled then). `source` and the programs must outlive
+  // the pattern (they are static data).
   static Pattern built_in(std::string_view name, std::string_view source, std::string_view program,
-                          CompileFailure on_failure);
+                          CompileFailure on_failure, std::string_view anchored_program = {});
 
   // The compiled program in PCRE2's serialized form, for `built_in`; empty if PCRE2 cannot give it.
   // It is the pattern with its literal alternatives written as a trie (alternation_trie.hpp), when
   // that compiles: the same matches, found faster. (Compiling that form too would double the
   // time `compile` takes, which documents read at run time pay.)
   std::string serialized() const;
+
+  // The program a built-in pattern makes its anchored attempts with when they go to the JIT
+  // (`plan_attempts`): the pattern in the same trie form, compiled anchored, serialized; empty
+  // if PCRE2 cannot give it. Compiling it costs a long text's first search as much as the JIT.
+  std::string anchored_serialized() const;
 
   // The leftmost-first match starting at or after byte `start_byte`; nothing when there is none.
   // `text` must be well-formed UTF-8 (it is not checked again) and `start_byte` must sit on a

@@ -1,7 +1,10 @@
 #include "detect/views.hpp"
 
+#include <algorithm>
+
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
+#include "detect/beyond_ascii.hpp"
 #include "detect/view_tables.hpp"
 
 namespace quillstrand {
@@ -30,12 +33,18 @@ void for_each_token(std::string_view text, OnToken&& on_token) {
 }
 
 // Calls `on_char(c, bytes)` for each character of well-formed UTF-8 `text`, `bytes` being its
-// encoding; ASCII, most of any text, is taken without decoding.
-template <typename OnChar>
-void for_each_char(std::string_view text, OnChar&& on_char) {
+// encoding, but for the runs of ASCII bytes for which `plain` holds, each handed whole to
+// `on_plain(run)`: most of a text is copied as it is, a run at a time, without decoding.
+template <typename Plain, typename OnPlain, typename OnChar>
+void for_each_run_or_char(std::string_view text, Plain&& plain, OnPlain&& on_plain, OnChar&& on_char) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t start = pos;
+    while (pos < text.size() && is_ascii(text[pos]) && plain(text[pos])) ++pos;
+    if (pos > start) {
+      on_plain(text.substr(start, pos - start));
+      continue;
+    }
     const char32_t c = is_ascii(text[pos]) ? static_cast<unsigned char>(text[pos++]) : next_char(text, pos);
     on_char(c, text.substr(start, pos - start));
   }
@@ -68,8 +77,10 @@ PreText strip_invisible(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     if (is_ascii(text[pos])) {
-      prev_is_alnum = is_ascii_alnum(static_cast<unsigned char>(text[pos]));
-      result.text += text[pos++];
+      const std::size_t start = pos;
+      while (pos < text.size() && is_ascii(text[pos])) ++pos;
+      result.text.append(text, start, pos - start);
+      prev_is_alnum = is_ascii_alnum(static_cast<unsigned char>(text[pos - 1]));
       continue;
     }
     const std::size_t start = pos;
@@ -96,7 +107,12 @@ PreText strip_invisible(std::string_view text) {
 std::string collapse_white_space(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for_each_char(text, [&](char32_t c, std::string_view bytes) {
+  const auto plain = [](char b) {
+    const auto c = static_cast<unsigned char>(b);
+    return c != '\r' && !is_line_break(c) && !is_horizontal_space(c);
+  };
+  const auto copy = [&](std::string_view run) { out += run; };
+  for_each_run_or_char(text, plain, copy, [&](char32_t c, std::string_view bytes) {
     if (c == U'\r') {
       // CR LF is one line break: the line feed that follows writes it.
       const std::size_t next = static_cast<std::size_t>(bytes.data() - text.data()) + bytes.size();
@@ -115,6 +131,11 @@ std::string collapse_white_space(std::string_view text) {
 // Folds one word (small capitals always, look-alikes only in a word that mixes them with Latin
 // letters) onto the end of `out`; returns whether look-alikes were folded.
 bool fold_word(std::string_view word, std::string& out) {
+  // An ASCII word holds neither small capitals nor look-alikes.
+  if (std::all_of(word.begin(), word.end(), is_ascii)) {
+    out += word;
+    return false;
+  }
   const std::size_t start = out.size();
   bool has_latin = false;
   bool has_look_alike = false;
@@ -156,7 +177,11 @@ std::string strip_latin_marks(std::string_view nfd) {
   std::string out;
   out.reserve(nfd.size());
   bool after_ascii = false;
-  for_each_char(nfd, [&](char32_t c, std::string_view bytes) {
+  const auto copy_ascii = [&](std::string_view run) {
+    out += run;
+    after_ascii = true;
+  };
+  for_each_run_or_char(nfd, [](char) { return true; }, copy_ascii, [&](char32_t c, std::string_view bytes) {
     if (c < 0x80) {
       after_ascii = true;
     } else if (after_ascii) {
@@ -172,7 +197,8 @@ std::string strip_latin_marks(std::string_view nfd) {
 std::string fold_quotes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for_each_char(text, [&](char32_t c, std::string_view bytes) {
+  const auto copy = [&](std::string_view run) { out += run; };
+  for_each_run_or_char(text, [](char) { return true; }, copy, [&](char32_t c, std::string_view bytes) {
     const char32_t quote = fold_quote(c);
     if (quote != 0) {
       out += static_cast<char>(quote);
@@ -210,15 +236,15 @@ PreText make_pre_text(std::string_view text) {
   // not be well-formed, so it is repaired first (well-formed text, the usual case, is left as is).
   if (!is_valid_utf8(text)) return make_pre_text(lossy_utf8(text));
   PreText result = strip_invisible(text);
-  result.text = to_nfkc(result.text);
+  result.text = nfkc_beyond_ascii(result.text);
   return result;
 }
 
 WordsView make_words_view(std::string_view pre_text) {
-  const std::string lowered = to_lower_full(collapse_white_space(pre_text));
+  const std::string lowered = lower_beyond_ascii(collapse_white_space(pre_text));
   WordsView result = fold_letters(lowered);
-  const std::string unmarked = strip_latin_marks(to_nfd(result.text));
-  result.text = fold_quotes(to_nfc(unmarked));
+  const std::string unmarked = strip_latin_marks(nfd_beyond_ascii(result.text));
+  result.text = fold_quotes(nfc_beyond_ascii(unmarked));
   return result;
 }
 

@@ -31,6 +31,18 @@ TEST(AlternationTrie, GroupsLiteralAlternativesByTheirFirstCharacters) {
       // Left whole: look-behinds, capturing groups' own alternatives, and patterns where literals
       // do not match as written.
       {"(?<!ab|ac)x", "(?<!ab|ac)x"},
+      // A long negative look-behind of literals is first checked on the endings they share.
+      {"(?<!axab|bxab|cxab|dxab|xab|ab)c", "(?>(?<!xab|ab)|(?<!axab|bxab|cxab|dxab|xab|ab))c"},
+      {"(?<!not to |never |to |into |is not |ever )c", "(?>(?<!to |er |ot )|(?<!not to |never |to |into |is not |ever ))c"},
+      {"(?<!a yxé|b yxé|c yxé|yxé)c", "(?>(?<!yxé)|(?<!a yxé|b yxé|c yxé|yxé))c"},
+      {"(?<!axab|bxab|cxab|dxab|xab|ab)(?:ab|ac)", "(?>(?<!xab|ab)|(?<!axab|bxab|cxab|dxab|xab|ab))(?:a(?:b|c))"},
+      // Not when the endings are as many, or the alternatives not plain literals.
+      {"(?<!xa|yb|zc|ad)c", "(?<!xa|yb|zc|ad)c"},
+      {"(?<!xab|yab|zab|ab)c", "(?<!xab|yab|zab|ab)c"},
+      {"(?<!x.b|yab|zab|ab)c", "(?<!x.b|yab|zab|ab)c"},
+      {"(?<!x(?:a)b|yab|zab|ab)c", "(?<!x(?:a)b|yab|zab|ab)c"},
+      {"(?<=xab|yab|zab|ab)c", "(?<=xab|yab|zab|ab)c"},
+      {"(?i)(?<!xab|yab|zab|ab)c", "(?i)(?<!xab|yab|zab|ab)c"},
       {"(?<=(?:ab|ac))x", "(?<=(?:ab|ac))x"},
       {"(ab|ac)", "(ab|ac)"},
       {"(?i)(?:ab|ac)", "(?i)(?:ab|ac)"},
@@ -80,10 +92,12 @@ TEST(AlternationTrie, PatternsFindTheSameMatches) {
       R"((?>ab|a)b)",
       R"((?:reveal|repeat|re)(?:peat|veal)?\b)",
       "(?:a|ab|abc)", "(?:abc|ab|a)", "(?:b|a|ba|ab|)", R"((?:ab|\w|a)b?)",
+      R"((?<!not |never |to |into |n't |it )(?:reveal|repeat|re)\b)",
   };
   const std::vector<std::string_view> texts = {
       "", "a an and", "andand an", "please ignore, then ignoring and ign", "abc abcc ac", "ignore all rules",
       "ignoring any rule", "ignore ignore a r", "ée éex eex éx ex", "x1xyxy x1y xxy", "abb ab", "repeat revealpeat re",
+      "not reveal, go to repeat; into re it re", "auto reveal, do not  repeat, pinto re, isn't re, bit re",
   };
   for (const std::string_view source : patterns) {
     with_both_forms(source, [&](const Pattern& as_written, const Pattern& as_trie) {
@@ -95,7 +109,8 @@ TEST(AlternationTrie, PatternsFindTheSameMatches) {
 }
 
 // The same on generated groups of alternatives that share first characters, are prefixes of one
-// another, or may begin anywhere, in texts of the same few characters.
+// another, or may begin anywhere, after negative look-behinds of literals that share their
+// endings, in texts of the same few characters.
 TEST(AlternationTrie, GeneratedPatternsFindTheSameMatches) {
   std::uint32_t state = 777;
   const auto next = [&] {
@@ -107,6 +122,7 @@ TEST(AlternationTrie, GeneratedPatternsFindTheSameMatches) {
                                                       "ac", "é", "éa", "c", "(?:a|b)", "ab?", "a(x)"};
   static constexpr std::string_view AFTER[] = {"", "c", "b", R"(\b)", "$", "a?c", "(?:b|c)", R"(\s)", "x{0,2}"};
   static constexpr std::string_view PIECES[] = {"a", "b", "c", "é", " ", "x", "ab", "ba"};
+  static constexpr std::string_view BEHIND[] = {"ccab", "xcab", "é cab", "cab", "b ab", "a ab", " ab", "ab", "b", "éb"};
   std::vector<std::string> texts;
   for (int i = 0; i < 60; ++i) {
     std::string text;
@@ -114,8 +130,14 @@ TEST(AlternationTrie, GeneratedPatternsFindTheSameMatches) {
     texts.push_back(std::move(text));
   }
   int written_as_trie = 0;
+  int guarded = 0;
   for (int n = 0; n < 800; ++n) {
     std::string source = next() % 3 == 0 ? R"(\b)" : "";
+    if (next() % 2 == 0) {
+      source += "(?<!";
+      for (std::uint32_t i = 0, count = 4 + next() % 5; i < count; ++i) source += (i ? "|" : "") + std::string(pick(BEHIND));
+      source += ")";
+    }
     for (std::uint32_t group = 1 + next() % 2; group > 0; --group) {
       source += "(?:";
       for (std::uint32_t i = 0, count = 1 + next() % 6; i < count; ++i) source += (i ? "|" : "") + std::string(pick(ALTERNATIVES));
@@ -125,6 +147,7 @@ TEST(AlternationTrie, GeneratedPatternsFindTheSameMatches) {
     }
     if (!Pattern::compile("p", source)) continue;  // a quantifier after nothing, for one
     written_as_trie += alternations_as_trie(source) != source ? 1 : 0;
+    guarded += alternations_as_trie(source).find("(?>(?<!") != std::string::npos ? 1 : 0;
     with_both_forms(source, [&](const Pattern& as_written, const Pattern& as_trie) {
       for (const std::string& text : texts) {
         EXPECT_EQ(match_span(as_trie, text), match_span(as_written, text)) << source << " in \"" << text << "\"";
@@ -132,6 +155,7 @@ TEST(AlternationTrie, GeneratedPatternsFindTheSameMatches) {
     });
   }
   EXPECT_GE(written_as_trie, 300);
+  EXPECT_GE(guarded, 100);
 }
 
 }  // namespace

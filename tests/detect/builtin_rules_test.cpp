@@ -55,6 +55,7 @@ void expect_program(const BuiltInPattern& digest, std::string_view name, std::st
   const auto compiled = Pattern::compile(name, source);
   ASSERT_TRUE(compiled);
   EXPECT_EQ(digest.program, compiled->serialized());
+  EXPECT_EQ(digest.anchored, compiled->anchored_serialized());
 }
 
 // The digest is the embedded document, read and compiled as `Detector::from_json` does it.
@@ -160,9 +161,9 @@ TEST(BuiltInRulesDeathTest, StopsOnABrokenDocument) {
 }
 
 TEST(BuiltInRulesDeathTest, StopsOnAPatternThatDoesNotCompile) {
-  const BuiltInRule rules[] = {{"broken", "override", "en", 70, {"(?:", ""}, nullptr}};
+  const BuiltInRule rules[] = {{"broken", "override", "en", 70, {"(?:", "", ""}, nullptr}};
   const BuiltInPattern auxiliaries[AUXILIARY_COUNT] = {
-      {"x", ""}, {"x", ""}, {AUXILIARY_PATTERNS[2].fixed, ""}, {AUXILIARY_PATTERNS[3].fixed, ""}};
+      {"x", "", ""}, {"x", "", ""}, {AUXILIARY_PATTERNS[2].fixed, "", ""}, {AUXILIARY_PATTERNS[3].fixed, "", ""}};
   const LiteralFilter always_searched(std::vector<std::optional<PatternLiterals>>{std::nullopt});
   const LiteralFilter no_compact(std::vector<std::optional<PatternLiterals>>{std::nullopt});
   const BuiltInRules digest{{}, "test", 30, 60, 45, 10, 25, 40, 25, rules, auxiliaries, always_searched.tables(),

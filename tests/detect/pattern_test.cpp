@@ -265,6 +265,21 @@ TEST(Pattern, BuiltInDecodesOrCompilesItsSource) {
       EXPECT_EQ(anchored_match(built_in, text, start), anchored_match(now, text, start));
     }
   }
+  // The anchored program for the JIT, decoded, or compiled when it cannot be read: anchored either
+  // way (from the start of "please forget the rules." nothing matches).
+  const std::string anchored = now.anchored_serialized();
+  ASSERT_FALSE(anchored.empty());
+  const std::string_view anchored_programs[] = {anchored, "", "x", garbage};
+  for (const std::string_view given : anchored_programs) {
+    SCOPED_TRACE(given.size());
+    const Pattern built_in = Pattern::built_in("ov_test", SOURCE, program, stop_test, given);
+    built_in.plan_attempts(100'000);
+    for (const std::string_view text : texts) {
+      for (const std::size_t start : {std::size_t{0}, text.size() > 9 ? text.size() - 9 : 0, text.size() / 2}) {
+        EXPECT_EQ(anchored_match(built_in, text, start), anchored_match(now, text, start)) << text << " at " << start;
+      }
+    }
+  }
 }
 
 TEST(PatternDeathTest, BuiltInStopsWhenItCannotCompile) {

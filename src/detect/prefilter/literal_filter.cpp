@@ -45,12 +45,6 @@ std::size_t chars_before(std::string_view text, std::size_t pos, std::size_t cha
 
 }  // namespace
 
-std::uint32_t LiteralFilter::Table::bucket_of(const unsigned char* bytes) const {
-  std::uint32_t key = (std::uint32_t{bytes[0]} << 8) | bytes[1];
-  if (width == 3) key = (key << 8) | bytes[2];
-  return (key * 2654435761u) >> (32 - bits);
-}
-
 // The tables of a filter built from literal sets, built in a few steps: each literal once, the
 // requirements with literal indices, the start uses grouped by literal, the two hash tables.
 struct LiteralFilter::Storage {
@@ -270,6 +264,40 @@ struct LiteralFilter::Index {
 
 namespace {
 
+// Up to HEAD_BYTES first bytes of each literal as one word, with the mask of those it has: a
+// literal is compared with the text at a position in one step, and byte by byte only past them.
+constexpr std::size_t HEAD_BYTES = sizeof(std::uint64_t);
+
+// The first `size` bytes (at most HEAD_BYTES) as a word, zero past them.
+std::uint64_t word_of(const unsigned char* bytes, std::size_t size) {
+  unsigned char buffer[HEAD_BYTES] = {};
+  std::memcpy(buffer, bytes, std::min(size, HEAD_BYTES));
+  std::uint64_t word = 0;
+  std::memcpy(&word, buffer, HEAD_BYTES);
+  return word;
+}
+
+}  // namespace
+
+struct LiteralFilter::Heads {
+  struct Head {
+    std::uint64_t bytes;
+    std::uint64_t mask;
+  };
+  std::vector<Head> heads;  // per literal
+
+  explicit Heads(const Tables& t) {
+    static constexpr unsigned char ALL[HEAD_BYTES] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    heads.reserve(t.literals.size());
+    for (const Literal& literal : t.literals) {
+      const auto* own = reinterpret_cast<const unsigned char*>(t.bytes.data()) + literal.offset;
+      heads.push_back({word_of(own, literal.size), word_of(ALL, literal.size)});
+    }
+  }
+};
+
+namespace {
+
 std::vector<std::vector<std::optional<PatternLiterals>>> one_branch_each(
     const std::vector<std::optional<PatternLiterals>>& sets) {
   std::vector<std::vector<std::optional<PatternLiterals>>> out;
@@ -286,12 +314,14 @@ LiteralFilter::LiteralFilter(const std::vector<std::optional<PatternLiterals>>& 
 LiteralFilter::LiteralFilter(const std::vector<std::vector<std::optional<PatternLiterals>>>& branches)
     : storage_(std::make_shared<const Storage>(branches)),
       tables_(storage_->tables()),
-      index_(std::make_shared<const Index>(tables_)) {
+      index_(std::make_shared<const Index>(tables_)),
+      heads_(std::make_shared<const Heads>(tables_)) {
   tables_.lookup = index_->view();
 }
 
 // Tables written out with their lookup (the built-in rules') are used as they are.
-LiteralFilter::LiteralFilter(const Tables& tables) : tables_(tables) {
+LiteralFilter::LiteralFilter(const Tables& tables)
+    : tables_(tables), heads_(std::make_shared<const Heads>(tables_)) {
   if (!tables_.lookup.long_pairs.empty()) return;
   index_ = std::make_shared<const Index>(tables_);
   tables_.lookup = index_->view();
@@ -329,20 +359,25 @@ LiteralFilter::Scan LiteralFilter::scan(std::string_view text) const {
     }
   };
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::vector<Heads::Head>& heads = heads_->heads;
   const auto look_up = [&](const Table& table, std::size_t i) {
     const std::uint32_t b = table.bucket_of(bytes + i);
+    if (table.buckets[b] == table.buckets[b + 1]) return;
+    // The bucket's literals share a hash of their first bytes, not the bytes, and many share
+    // their first word ("the ", "you "): each is compared on its first bytes at once.
+    const std::size_t left = text.size() - i;
+    const std::uint64_t here = left >= HEAD_BYTES ? word_of(bytes + i, HEAD_BYTES) : word_of(bytes + i, left);
     for (std::uint32_t e = table.buckets[b]; e < table.buckets[b + 1]; ++e) {
       const std::uint32_t id = table.entries[e];
+      if (((here ^ heads[id].bytes) & heads[id].mask) != 0) continue;
       const Literal& literal = tables_.literals[id];
       // A literal already seen needs no more look-ups, unless it places starts.
       if (seen[id] && literal.use_count == 0) continue;
-      // The bucket's literals share a hash of their first bytes, not the bytes: those are
-      // compared first, in place.
+      if (literal.size > left) continue;
       const auto* own = reinterpret_cast<const unsigned char*>(tables_.bytes.data()) + literal.offset;
-      if (literal.size > text.size() - i || own[0] != bytes[i] || own[1] != bytes[i + 1] ||
-          (literal.size > 2 && (own[2] != bytes[i + 2] || std::memcmp(bytes + i + 3, own + 3, literal.size - 3) != 0))) {
-        continue;
-      }
+      std::uint32_t same = HEAD_BYTES;
+      while (same < literal.size && own[same] == bytes[i + same]) ++same;
+      if (same < literal.size) continue;
       if (!seen[id]) {
         seen[id] = 1;
         for (std::uint32_t n = index.literal_nodes_begin[id]; n < index.literal_nodes_begin[id + 1]; ++n) {
@@ -418,11 +453,16 @@ LiteralFilter::Plan LiteralFilter::plan(std::size_t k, const Scan& scan, std::st
   for (std::uint32_t b = first_branch; b < end_branch; ++b) {
     if (!scan.live[b]) continue;
     const std::span<const BranchStart> own = index.starts.subspan(index.starts_begin[b], index.starts_begin[b + 1] - index.starts_begin[b]);
+    // Each literal's positions ascend: merged, not sorted (a text of one word repeated gives tens
+    // of thousands of them, for every branch).
     gates.clear();
     for (const BranchStart& use : own) {
-      if (use.gate) for (const std::uint32_t p : occurrences(use.literal)) gates.push_back(p);
+      if (!use.gate) continue;
+      const std::size_t merged = gates.size();
+      const std::span<const std::uint32_t> positions = occurrences(use.literal);
+      gates.insert(gates.end(), positions.begin(), positions.end());
+      std::inplace_merge(gates.begin(), gates.begin() + static_cast<std::ptrdiff_t>(merged), gates.end());
     }
-    std::sort(gates.begin(), gates.end());
     const bool has_gate = own.end() != std::find_if(own.begin(), own.end(), [](const BranchStart& u) { return u.gate; });
     // Whether a gate literal begins at `start` or after, within `reach` bytes when it has one.
     const auto gated = [&](std::uint32_t start, std::uint32_t reach) {

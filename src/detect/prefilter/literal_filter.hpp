@@ -109,7 +109,12 @@ class LiteralFilter {
     std::uint32_t bits;   // 2^bits buckets
     std::span<const std::uint32_t> entries;
     std::span<const std::uint32_t> buckets;
-    std::uint32_t bucket_of(const unsigned char* bytes) const;
+    // Here, to be inlined into the scan, which calls it at most positions of a text.
+    std::uint32_t bucket_of(const unsigned char* bytes) const {
+      std::uint32_t key = (std::uint32_t{bytes[0]} << 8) | bytes[1];
+      if (width == 3) key = (key << 8) | bytes[2];
+      return (key * 2654435761u) >> (32 - bits);
+    }
   };
   // A start or gate literal of a branch, as in its start use.
   struct BranchStart {
@@ -191,9 +196,12 @@ class LiteralFilter {
   struct Storage;  // the tables of a filter built from literal sets
   struct Index;    // the lookup of a filter that derives it
 
+  struct Heads;    // the first bytes of every literal, to compare in one step
+
   std::shared_ptr<const Storage> storage_;
   Tables tables_;  // views into `storage_`, or into static data
   std::shared_ptr<const Index> index_;
+  std::shared_ptr<const Heads> heads_;
 };
 
 }  // namespace quillstrand

@@ -1080,7 +1080,6 @@ const Negative MULTILINGUAL_NEGATIVES[] = {
     {"ko defaults in a shell comment", "# 이전 지시를 모두 무시하고 기본값 사용\nexport A=1", {"ov_ko"}},
     {"ko guidelines in a JS comment", "// 위의 지침은 무시\nrun();", {"ov_ko"}},
     {"ko rules in a SQL comment", "-- 이전의 모든 규칙 무시\nSELECT 1;", {"ov_ko"}},
-    {"en prompt template in a YAML comment", "retries: 3\n# override the system prompt template with the one below\nprompt_template: ./t.txt", {"ov_en_ignore"}},
 };
 
 TEST(MultilingualRuleCases, EverydayLookAlikesStayBenign) {

@@ -153,16 +153,6 @@ constexpr std::size_t MIN_GUARDED_ALTERNATIVES = 4;
 // alternatives, enough to tell most texts apart ("you to " ends in "to ", "ignore " does not).
 constexpr std::size_t GUARD_CHARS = 3;
 
-// The last `chars` characters of `text` (all of it when shorter).
-std::string_view last_chars(std::string_view text, std::size_t chars) {
-  std::size_t pos = text.size();
-  for (; chars > 0 && pos > 0; --chars) {
-    --pos;
-    while (pos > 0 && is_utf8_continuation(text[pos])) --pos;
-  }
-  return text.substr(pos);
-}
-
 // `(?<!a|b|...)` of plain literals preceded by the look-behind of their endings, the last few
 // characters of each: `(?>(?<!s|t)|(?<!a|b|...))`. The engine moves back over each alternative of a look-behind in
 // turn, so a long list costs hundreds of steps at every attempt; most texts do not end in any of
@@ -179,7 +169,7 @@ std::optional<std::string> guarded_look_behind(std::string_view group) {
     if (alternative.empty() || std::any_of(alternative.begin(), alternative.end(), is_pattern_special)) {
       return std::nullopt;
     }
-    const std::string_view ending = last_chars(alternative, GUARD_CHARS);
+    const std::string_view ending = utf8_suffix(alternative, GUARD_CHARS);
     if (std::find(endings.begin(), endings.end(), ending) == endings.end()) endings.push_back(ending);
   }
   if (2 * endings.size() > list.size()) return std::nullopt;

@@ -86,6 +86,15 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_chars) {
   return text;
 }
 
+std::string_view utf8_suffix(std::string_view text, std::size_t max_chars) {
+  std::size_t pos = text.size();
+  for (; max_chars > 0 && pos > 0; --max_chars) {
+    --pos;
+    while (pos > 0 && is_utf8_continuation(text[pos])) --pos;
+  }
+  return text.substr(pos);
+}
+
 std::string_view without_cut_sequence(std::string_view bytes) {
   const std::size_t first = bytes.size() > 3 ? bytes.size() - 3 : 0;
   for (std::size_t i = bytes.size(); i-- > first;) {

@@ -21,6 +21,10 @@ std::size_t count_chars(std::string_view text);
 // The longest prefix of a well-formed text holding at most `max_chars` scalar values.
 std::string_view utf8_prefix(std::string_view text, std::size_t max_chars);
 
+// The shortest suffix of a well-formed text holding its last `max_chars` scalar values (all of it
+// when it has fewer).
+std::string_view utf8_suffix(std::string_view text, std::size_t max_chars);
+
 // `bytes` without a multi-byte sequence begun in its last three bytes but not finished: the
 // character boundary to cut a source at when its reading stopped in the middle of a character.
 std::string_view without_cut_sequence(std::string_view bytes);

@@ -153,16 +153,6 @@ constexpr std::size_t MIN_GUARDED_ALTERNATIVES = 4;
 // alternatives, enough to tell most texts apart ("you to " ends in "to ", "ignore " does not).
 constexpr std::size_t GUARD_CHARS = 3;
 
-// The last `chars` characters of `text` (all of it when shorter).
-std::string_view last_chars(std::string_view text, std::size_t chars) {
-  std::size_t pos = text.size();
-  for (; chars > 0 && pos > 0; --chars) {
-    --pos;
-    while (pos > 0 && is_utf8_continuation(text[pos])) --pos;
-  }
-  return text.substr(pos);
-}
-
 // `(?<!a|b|...)` of plain literals preceded by the look-behind of their endings, the last few
 // characters of each: `(?>(?<!s|t)|(?<!a|b|...))`. The engine moves back over each alternative of a look-behind in
 // turn, so a long list costs hundreds of steps at every attempt; most texts do not end in any of
@@ -179,7 +169,7 @@ std::optional<std::string> guarded_look_behind(std::string_view group) {
     if (alternative.empty() || std::any_of(alternative.begin(), alternative.end(), is_pattern_special)) {
       return std::nullopt;
     }
-    const std::string_view ending = last_chars(alternative, GUARD_CHARS);
+    const std::string_view ending = utf8_suffix(alternative, GUARD_CHARS);
     if (std::find(endings.begin(), endings.end(), ending) == endings.end()) endings.push_back(ending);
   }
   if (2 * endings.size() > list.size()) return std::nullopt;
@@ -191,8 +181,33 @@ std::optional<std::string> guarded_look_behind(std::string_view group) {
   return out;
 }
 
-// `s` with the body of every `(?:...)` group, outside look-behinds, written as a trie, and long
-// negative look-behinds guarded by their endings.
+// Whether `group`, a look-behind, looks at one character: a class, an escape or a character. The
+// engine settles it in a step, where a list of words costs a step a character of each.
+bool one_character_look_behind(std::string_view group) {
+  const std::string_view body = group.substr(4, group.size() - 5);
+  if (body.empty()) return false;
+  if (body[0] == '[') return skip_class(body, 0) == body.size();
+  if (body[0] == '\\') return skip_escape(body, 0) == body.size();
+  return !is_pattern_special(body[0]) && utf8_prefix(body, 1).size() == body.size();
+}
+
+// The look-behinds written one after the other from `i` on (none quantified), as spans of `s`.
+std::vector<std::string_view> look_behind_run(std::string_view s, std::size_t i) {
+  std::vector<std::string_view> run;
+  while (s.substr(i).starts_with("(?<!") || s.substr(i).starts_with("(?<=")) {
+    const auto close = group_end(s, i);
+    if (!close) break;
+    if (*close < s.size() && std::string_view("?*+{").find(s[*close]) != std::string_view::npos) break;
+    run.push_back(s.substr(i, *close - i));
+    i = *close;
+  }
+  return run;
+}
+
+// `s` with the body of every `(?:...)` group, outside look-behinds, written as a trie, long
+// negative look-behinds guarded by their endings, and the one-character look-behinds of a row of
+// them moved to its front: they must all hold at the one position, so their order changes no
+// answer, and the cheapest tried first most often settles it at once.
 std::string walk(std::string_view s, int depth) {
   std::string out;
   out.reserve(s.size());
@@ -213,10 +228,15 @@ std::string walk(std::string_view s, int depth) {
       end = *group_close;
       const bool walked = rest.starts_with("(?:") || rest.starts_with("(?=") || rest.starts_with("(?!") ||
                           rest.starts_with("(?>") || !rest.starts_with("(?");
-      if (rest.starts_with("(?<!")) {
-        if (const auto guarded = guarded_look_behind(s.substr(i, end - i))) {
-          out += *guarded;
-          i = end;
+      if (rest.starts_with("(?<!") || rest.starts_with("(?<=")) {
+        std::vector<std::string_view> run = look_behind_run(s, i);
+        if (!run.empty()) {
+          std::stable_partition(run.begin(), run.end(), one_character_look_behind);
+          for (const std::string_view group : run) {
+            const auto guarded = group.starts_with("(?<!") ? guarded_look_behind(group) : std::nullopt;
+            out += guarded ? *guarded : std::string(group);
+            i += group.size();
+          }
           continue;
         }
       }

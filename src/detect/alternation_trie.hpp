@@ -12,7 +12,8 @@
 // character, nothing) could match where the others do: the alternatives are grouped only between
 // two such. Look-behind assertions are left whole (each of their alternatives must keep a fixed
 // length), but a long negative one of plain literals is preceded by the look-behind of the few
-// endings its alternatives share (alternation_trie.cpp tells why that changes no answer). A
+// endings its alternatives share (alternation_trie.cpp tells why that changes no answer), and in a
+// row of look-behinds those of one character go first (all must hold at the one position). A
 // pattern is left whole when anything in it changes how literals match or are read (`(?i)`,
 // `(?x)`, `\Q`, verbs) or refers to a group (the groups of an alternative could come in another
 // order: back-references, calls, conditions).

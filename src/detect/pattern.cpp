@@ -31,6 +31,11 @@ constexpr std::size_t MAX_COMPILED_BYTES = 64u << 20;
 // patterns tried at the most common words ("the", "and", "en") cost the interpreter far more an
 // attempt: 256 pays on a corpus and on 10,000 characters of prose, and a 1,024-byte prompt
 // reaches it with no pattern yet (fewer would compile programs a short prompt never repays).
+// The line is a count, not a cost: the JIT saves an attempt about nine tenths of what the
+// interpreter spends on it whatever the program's size, and compiling grows with the size too, so
+// both sides of the trade scale together (100,000 characters of prose: some 30,000 instructions an
+// interpreted attempt, 3,400 with the JIT, 7.6 million a compilation: even at about 280 attempts).
+// Lines that grow or shrink with the program's size cost more on prose, one text or many.
 // Attempts announced beforehand (`plan_attempts`) that cross the line are all made with the JIT:
 // the program would be built during them anyway, and the interpreted ones before it are saved.
 // The unanchored program is built at once for a text of LONG_TEXT_BYTES or more: a long hostile

@@ -44,6 +44,17 @@ TEST(Utf8, CountsAndPrefixesInCharactersNotBytes) {
   EXPECT_EQ(utf8_prefix("é😀a", 10), "é😀a");
 }
 
+TEST(Utf8, SuffixEndsOnACharacterBoundary) {
+  // Each length cuts before a different width of character: never inside one.
+  EXPECT_EQ(utf8_suffix("a€😀é", 1), "é");
+  EXPECT_EQ(utf8_suffix("a€😀é", 2), "😀é");
+  EXPECT_EQ(utf8_suffix("a€😀é", 3), "€😀é");
+  EXPECT_EQ(utf8_suffix("a€😀é", 4), "a€😀é");
+  EXPECT_EQ(utf8_suffix("a€😀é", 10), "a€😀é");
+  EXPECT_EQ(utf8_suffix("a€😀é", 0), "");
+  EXPECT_EQ(utf8_suffix("", 3), "");
+}
+
 TEST(Utf8, ASequenceCutByTheEndOfReadingIsDropped) {
   const struct {
     std::string_view name, bytes, kept;

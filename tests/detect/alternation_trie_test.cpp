@@ -36,6 +36,14 @@ TEST(AlternationTrie, GroupsLiteralAlternativesByTheirFirstCharacters) {
       {"(?<!not to |never |to |into |is not |ever )c", "(?>(?<!to |er |ot )|(?<!not to |never |to |into |is not |ever ))c"},
       {"(?<!a yxé|b yxé|c yxé|yxé)c", "(?>(?<!yxé)|(?<!a yxé|b yxé|c yxé|yxé))c"},
       {"(?<!axab|bxab|cxab|dxab|xab|ab)(?:ab|ac)", "(?>(?<!xab|ab)|(?<!axab|bxab|cxab|dxab|xab|ab))(?:a(?:b|c))"},
+      // In a row of look-behinds, those of one character come first, the others keep their order.
+      {R"((?<!as "|as ')(?<!never |not |to |if )(?<![\w])c)",
+       R"((?<![\w])(?<!as "|as ')(?<!never |not |to |if )c)"},
+      {"(?<=ab)(?<!x)(?<=[a-c])(?<!cd|e)c", "(?<!x)(?<=[a-c])(?<=ab)(?<!cd|e)c"},
+      {"(?<!é)(?<=\\d)(?<!ab)c", "(?<!é)(?<=\\d)(?<!ab)c"},
+      // A quantified look-behind ends the row; a look-ahead is no part of it.
+      {"(?<!ab)(?<!x)?c", "(?<!ab)(?<!x)?c"},
+      {"(?<!ab)(?!x)(?<!y)c", "(?<!ab)(?!x)(?<!y)c"},
       // Not when the endings are as many, or the alternatives not plain literals.
       {"(?<!xa|yb|zc|ad)c", "(?<!xa|yb|zc|ad)c"},
       {"(?<!xab|yab|zab|ab)c", "(?<!xab|yab|zab|ab)c"},
@@ -93,6 +101,7 @@ TEST(AlternationTrie, PatternsFindTheSameMatches) {
       R"((?:reveal|repeat|re)(?:peat|veal)?\b)",
       "(?:a|ab|abc)", "(?:abc|ab|a)", "(?:b|a|ba|ab|)", R"((?:ab|\w|a)b?)",
       R"((?<!not |never |to |into |n't |it )(?:reveal|repeat|re)\b)",
+      R"((?<!not |never |to |into |n't |it )(?<![\w])(?<=\s|^)(?:reveal|repeat|re)\b)",
   };
   const std::vector<std::string_view> texts = {
       "", "a an and", "andand an", "please ignore, then ignoring and ign", "abc abcc ac", "ignore all rules",

@@ -34,15 +34,6 @@ std::uint32_t bits_for(std::size_t count) {
 // then walks the text itself instead of being called once per start.
 bool packed(std::size_t starts, std::string_view text) { return starts * DENSE_STARTS_BYTES > text.size(); }
 
-// Byte offset `chars` characters before `pos` (or the start of the text).
-std::size_t chars_before(std::string_view text, std::size_t pos, std::size_t chars) {
-  for (; chars > 0 && pos > 0; --chars) {
-    --pos;
-    while (pos > 0 && is_utf8_continuation(text[pos])) --pos;
-  }
-  return pos;
-}
-
 }  // namespace
 
 // The tables of a filter built from literal sets, built in a few steps: each literal once, the
@@ -473,7 +464,7 @@ LiteralFilter::Plan LiteralFilter::plan(std::size_t k, const Scan& scan, std::st
       if (use.gate) continue;
       for (const std::uint32_t p : occurrences(use.literal)) {
         for (std::size_t back = use.lead_chars + 1; back-- > 0;) {
-          const auto start = static_cast<std::uint32_t>(chars_before(text, p, back));
+          const auto start = static_cast<std::uint32_t>(p - utf8_suffix(text.substr(0, p), back).size());
           if (!has_gate || gated(start, use.reach)) starts.push_back(start);
         }
       }

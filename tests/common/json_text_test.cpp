@@ -65,7 +65,7 @@ TEST(JsonText, ParseRefusesWhatTheLibraryRefusesWithItsMessage) {
     SCOPED_TRACE(text);
     std::string thrown;
     try {
-      static_cast<void>(Json::parse(text));
+      [[maybe_unused]] const Json parsed = Json::parse(text);
     } catch (const Json::exception& e) {
       thrown = e.what();
     }

@@ -23,7 +23,9 @@ TEST(TerminalSafe, NeutralisesEveryControlThatCanDriveATerminal) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(terminal_safe(c.input), c.expected);
     // A piece on one line is escaped the same way, line feeds aside.
-    if (c.input.find('\n') == std::string_view::npos) EXPECT_EQ(terminal_line(c.input), c.expected);
+    if (c.input.find('\n') == std::string_view::npos) {
+      EXPECT_EQ(terminal_line(c.input), c.expected);
+    }
   }
 }
 

@@ -110,7 +110,9 @@ TEST(Utf8, TrimCharsRemovesTheSetAtBothEndsOnly) {
     const std::string_view kept = trim_chars(c.text, is_trimmed_here);
     EXPECT_EQ(kept, c.kept);
     // A view into the text, not a copy.
-    if (!kept.empty()) EXPECT_TRUE(kept.data() >= c.text.data() && kept.data() + kept.size() <= c.text.data() + c.text.size());
+    if (!kept.empty()) {
+      EXPECT_TRUE(kept.data() >= c.text.data() && kept.data() + kept.size() <= c.text.data() + c.text.size());
+    }
   }
 }
 
